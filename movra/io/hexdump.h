@@ -1,0 +1,17 @@
+#ifndef MOVRA_IO_HEXDUMP_H
+#define MOVRA_IO_HEXDUMP_H
+
+#include <cstdint>
+#include <ostream>
+
+namespace movra {
+namespace io {
+
+// Lines of 16 bytes: hexadecimal, "  |", the printable characters, "|", "\n\r".
+void hexdump(const std::uint8_t* data, int length);
+void hexdump(std::ostream& out, const std::uint8_t* data, int length);
+
+} // namespace io
+} // namespace movra
+
+#endif
