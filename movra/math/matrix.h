@@ -34,7 +34,8 @@ private:
 
 // Inverse of a square matrix by Gauss-Jordan elimination with partial pivoting.
 // Throws std::invalid_argument for a matrix that is not square. A singular matrix is not
-// rejected: its zero pivot fills the result with infinities or NaNs.
+// rejected: a pivot that comes out exactly zero fills the result with infinities or NaNs,
+// one that is only nearly zero gives huge values.
 matrix inverse(const matrix& m);
 
 // The product a b, of size rows(a) x columns(b). Throws std::invalid_argument when
