@@ -1,0 +1,67 @@
+#ifndef MOVRA_XML_IXMLSTREAM_H
+#define MOVRA_XML_IXMLSTREAM_H
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "movra/xml/ixmlbasestream.h"
+#include "movra/xml/node.h"
+
+namespace movra {
+namespace xml {
+
+// Reader of the system's XML subset over a std::istream: a mandatory declaration,
+// elements, attributes, character data with the five predefined entities, CDATA,
+// comments and processing instructions. Bytes pass through unconverted.
+//
+// The input is taken from the stream buffer in chunks of what it has available, so
+// the stream itself may stand ahead of the reader; `position` gives the reader's own
+// offset.
+class ixmlstream : public ixmlbasestream {
+public:
+    explicit ixmlstream(std::istream& input);
+    ~ixmlstream() override;
+
+    node* read() override;
+    // Offset in the input of the next unread character (-1 when the input cannot tell).
+    std::istream::pos_type position() const;
+
+    // Collapse runs of blanks, tabs and line feeds in character data and attribute
+    // values into one blank and drop them at both ends.
+    bool normalizeWhitespace = true;
+
+private:
+    [[noreturn]] void fail(const char* reason);
+    node* readDeclaration();
+    node* readContent();
+    node* readInsideTag();
+
+    bool refill();
+    int peekChar() { return (next != end || refill()) ? *next : -1; }
+    int getChar() { return (next != end || refill()) ? *next++ : -1; }
+    void skipWhitespace();
+    void readName(std::string& name);
+    bool readAttribute(std::string& name, std::string& value);
+    void readData(std::string& data, unsigned char delimiter);
+    void appendEntity(std::string& data);
+    void readUntil(std::string& data, const char* terminator);
+    void readComment(std::string& data);
+
+    std::istream& input;
+    unsigned char charClass[256];
+    std::unique_ptr<unsigned char[]> buffer;
+    const unsigned char* next = nullptr;
+    const unsigned char* end = nullptr;
+    // Scratch strings whose capacity is kept from node to node.
+    std::string name;
+    std::string value;
+    std::string data;
+    std::string entity;
+};
+
+}  // namespace xml
+}  // namespace movra
+
+#endif

@@ -1,0 +1,228 @@
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "movra/xml/ixmlstream.h"
+#include "movra/xml/node.h"
+#include "movra/xml/oxmlstream.h"
+#include "reader_support.h"
+
+using namespace movra::xml;
+
+namespace {
+
+const std::string decl = "<?xml version=\"1.0\"?>";
+
+struct Case {
+    std::string input;
+    std::string nodes;
+    bool normalize = true;
+};
+
+// Reads each case both from a string stream and one character at a time, so that
+// every position in the input also lies on a refill boundary once.
+void check(const Case& c)
+{
+    std::istringstream whole(c.input);
+    ixmlstream a(whole);
+    a.normalizeWhitespace = c.normalize;
+    EXPECT_EQ(readAll(a), c.nodes) << "input: " << c.input;
+
+    trickleBuffer trickle(c.input);
+    std::istream slow(&trickle);
+    ixmlstream b(slow);
+    b.normalizeWhitespace = c.normalize;
+    EXPECT_EQ(readAll(b), c.nodes) << "input (one character at a time): " << c.input;
+}
+
+}  // namespace
+
+TEST(XmlReader, Declaration)
+{
+    const Case cases[] = {
+        {"", "!not an xml document"},
+        {"<?xm", "!not an xml document"},
+        {" " + decl, "!not an xml document"},
+        {"\xEF\xBB\xBF" + decl, "!not an xml document"},
+        {"<?XML version=\"1.0\"?>", "!not an xml document"},
+        {"<?xml?>", "doc(,) $"},
+        {"<?xml version=\"1.1\"?>", "!wrong version"},
+        {"<?xml encoding='latin1' version=\"1.0\"?>", "doc(latin1,) $"},
+        {"<?xml version='1.0' encoding=\"x\" standalone='yes' other='z'?>", "doc(x,yes) $"},
+        {"<?xml version  =  '1.0'  ?>", "doc(,) $"},
+        {"<?xml version?>", "!wrong version"},
+        {"<?xml ?", "!not an xml document"},
+        {"<?xml ?x", "!not an xml document"},
+        {"<?xml junk?>", "!not an xml document"},
+        {"<?xml", "!not an xml document"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(XmlReader, Elements)
+{
+    const Case cases[] = {
+        {decl + "<a x='1' y=\"2\"/>", "doc(,) <a @x=1 @y=2 / $"},
+        {decl + "\n<a>\n  <b/>\n</a>\n", "doc(,) <a <b / / $"},
+        {decl + "<a/ >", "doc(,) <a / $"},
+        {decl + "<a></a >", "doc(,) <a / $"},
+        {decl + "<a x = \"1\"y='2'></a>", "doc(,) <a @x=1 @y=2 / $"},
+        {decl + "<a x='say \"hi\"' y=\"it's\"/>", "doc(,) <a @x=say \"hi\" @y=it's / $"},
+        {decl + "<a x='1' x='2'/>", "doc(,) <a @x=1 @x=2 / $"},
+        {decl + "<ns:a-b.c_1 d:e='f'/>", "doc(,) <ns:a-b.c_1 @d:e=f / $"},
+        {decl + "<1/><-/>", "doc(,) <1 / <- / $"},
+        {decl + "<></>", "doc(,) < / $"},
+        {decl + "<a/><b/>text", "doc(,) <a / <b / t[text] $"},
+        {decl + "<?xml version=\"1.0\"?>", "doc(,) ?xml[version=\"1.0\"] $"},
+        {decl + "<?pi  some data ?>", "doc(,) ?pi[some data ] $"},
+        {decl + "<?pi?>", "doc(,) ?pi[] $"},
+        {decl + "<a><![CDATA[x]]]></a>", "doc(,) <a cd[x]] / $"},
+        {decl + "<a><![CDATA[ <&amp;> ]]></a>", "doc(,) <a cd[ <&amp;> ] / $"},
+        {decl + "<!-- a-b -->", "doc(,) c[ a-b ] $"},
+        {decl + "<!---->", "doc(,) c[] $"},
+        {decl + "<a>\xC3\xA4\x80\xFF<b\x80/></a>", "doc(,) <a t[\xC3\xA4\x80\xFF] !malformed tag name"},
+        {decl + "<a x='\x80\xFF'>\x80 \xFF</a>", "doc(,) <a @x=\x80\xFF t[\x80 \xFF] / $"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(XmlReader, CharacterData)
+{
+    const Case cases[] = {
+        {decl + "<a>  x   y  </a>", "doc(,) <a t[x y] / $"},
+        {decl + "<a>  x   y  </a>", "doc(,) <a t[x   y  ] / $", false},
+        {decl + "<a>\tx\n\ny\t</a>", "doc(,) <a t[x y] / $"},
+        {decl + "<a>x\r\ny</a>", "doc(,) <a t[x\r y] / $"},
+        {decl + "<a>a &amp; b</a>", "doc(,) <a t[a & b] / $"},
+        {decl + "<a>&lt;&gt;&quot;&apos;&amp;amp;</a>", "doc(,) <a t[<>\"'&amp;] / $"},
+        {decl + "<a>&foo; &#65; &;</a>", "doc(,) <a t[&foo; &#65; &;] / $"},
+        {decl + "<a>x &lt; </a>", "doc(,) <a t[x <] / $"},
+        {decl + "<a x='  1  2 '/>", "doc(,) <a @x=1 2 / $"},
+        {decl + "<a x='  1  2 '/>", "doc(,) <a @x=  1  2  / $", false},
+        {decl + "<a x=\"&quot;\" y='&apos;&lt;'/>", "doc(,) <a @x=\" @y='< / $"},
+        {decl + "<a x='&amp' y='2'/>", "doc(,) <a @x=&amp' y='2'/>; !malformed attribute"},
+        {decl + "<a>x &amp", "doc(,) <a t[x &] !unexpected end of file"},
+        {decl + "<a>x &am", "doc(,) <a t[x &am;] !unexpected end of file"},
+        {decl + "<a>x & y; z</a>", "doc(,) <a t[x & y; z] / $"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(XmlReader, FailureTexts)
+{
+    const Case cases[] = {
+        {decl + "<a></b>", "doc(,) <a !end tag does not match start tag"},
+        {decl + "</a>", "doc(,) !to many end tags"},
+        {decl + "<a", "doc(,) <a !malformed attribute"},
+        {decl + "<a\"", "doc(,) !malformed tag name"},
+        {decl + "<!DOCTYPE a>", "doc(,) !we do not support DTD at the moment"},
+        {decl + "<!", "doc(,) !we do not support DTD at the moment"},
+        {decl + "<a>", "doc(,) <a !unexpected end of file"},
+        {decl + "<a></a", "doc(,) <a !malformed end tag"},
+        {decl + "<a></a x>", "doc(,) <a !malformed end tag"},
+        {decl + "<a/x>", "doc(,) <a !malformed single tag"},
+        {decl + "<a/", "doc(,) <a !malformed single tag"},
+        {decl + "<a x>", "doc(,) <a !malformed attribute"},
+        {decl + "<a x=1>", "doc(,) <a !malformed attribute"},
+        {decl + "<a><![CDAT[x]]></a>", "doc(,) <a !malformed CDATA"},
+        {decl + "<a><![CDA", "doc(,) <a !malformed CDATA"},
+        {decl + "<a><![CDATA[x]]", "doc(,) <a cd[x] !unexpected end of file"},
+        {decl + "<a><?pi x?", "doc(,) <a ?pi[x] !unexpected end of file"},
+        {decl + "<!-- a--b -->", "doc(,) !malformed comment"},
+        {decl + "<!-x-->", "doc(,) !malformed comment"},
+        {decl + "<!-- x", "doc(,) !malformed comment"},
+        {decl + "<!-- x -", "doc(,) !malformed comment"},
+        {decl + "<!-- x --", "doc(,) !malformed comment"},
+        {decl + "<a x='1", "doc(,) <a @x=1 !malformed attribute"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+TEST(XmlReader, UnusableAfterFailure)
+{
+    std::istringstream in(decl + "<a></b><a/>");
+    ixmlstream reader(in);
+    delete reader.read();
+    delete reader.read();
+    EXPECT_THROW(reader.read(), failure);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            delete reader.read();
+            FAIL() << "read after a failure must throw";
+        } catch (const failure& f) {
+            EXPECT_STREQ(f.what(), "XML parse error: internal error");
+        }
+    }
+}
+
+TEST(XmlReader, NullAfterEndOfDocument)
+{
+    std::istringstream in(decl);
+    ixmlstream reader(in);
+    delete reader.read();
+    std::unique_ptr<node> end(reader.read());
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->type(), code::enddocument);
+    EXPECT_EQ(reader.read(), nullptr);
+    EXPECT_EQ(reader.read(), nullptr);
+}
+
+TEST(XmlReader, PositionCountsOnlyWhatWasRead)
+{
+    std::istringstream in(decl + "<a>x</a>");
+    ixmlstream reader(in);
+    EXPECT_EQ(reader.position(), 0);
+    delete reader.read();
+    EXPECT_EQ(reader.position(), static_cast<std::streamoff>(decl.size()));
+    delete reader.read();  // <a
+    EXPECT_EQ(reader.position(), static_cast<std::streamoff>(decl.size() + 2));
+}
+
+TEST(XmlReader, LongContentCrossesBufferBoundaries)
+{
+    // Larger than the reader's chunk, with names and texts split across chunks.
+    std::string big(200000, 'x');
+    std::string name(70000, 'n');
+    std::istringstream in(decl + "<" + name + " v='" + big + "'>" + big + "</" + name + ">");
+    ixmlstream reader(in);
+    EXPECT_EQ(readAll(reader), "doc(,) <" + name + " @v=" + big + " t[" + big + "] / $");
+}
+
+TEST(XmlReader, RoundTripThroughTheWriter)
+{
+    const std::string nasty = "a&b<c>d\"e'f \x80\xFF";
+    for (bool compact : {false, true}) {
+        std::ostringstream out;
+        oxmlstream w(out, compact);
+        w.writeDeclaration(document())
+            .writeStartTag(tag("zdat"))
+            .writeAttribute(attribute("version", "1"))
+            .writeStartTag(tag("row"))
+            .writeAttribute(attribute("dtime", "0000012.345678"))
+            .writeAttribute(attribute("q", nasty))
+            .writeText(text("17 3.5 true"))
+            .writeEndTag()
+            .writeStartTag(tag("t"))
+            .writeText(text(nasty))
+            .writeEndTag()
+            .writeComment(comment(" note "))
+            .writeCData(cdata("<raw>"))
+            .writeInstruction(instruction("pi", "data"))
+            .writeStartTag(tag("empty"))
+            .writeEndTag()
+            .writeEndTag()
+            .writeEndDocument();
+        std::istringstream in(out.str());
+        ixmlstream reader(in);
+        EXPECT_EQ(readAll(reader), "doc(,) <zdat @version=1 <row @dtime=0000012.345678 @q=" + nasty +
+                                       " t[17 3.5 true] / <t t[" + nasty +
+                                       "] / c[ note ] cd[<raw>] ?pi[data] <empty / / $")
+            << out.str();
+    }
+}
