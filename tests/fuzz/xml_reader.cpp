@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the XML reader, node by node, until the end of the
-// document or a failure. The first byte picks the options, how the input arrives
-// (all at once or in small pieces) and whether the pull helpers drive the reading.
+// document or a failure: once all at once and once in small pieces (both must give
+// the same nodes), then once more through the pull helpers. The first byte picks
+// the options.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,13 +51,51 @@ void checkFailure(const movra::xml::failure& f)
         std::abort();
 }
 
-void readNodes(movra::xml::ixmlstream& reader)
+// A failed reader stays failed.
+void checkStaysFailed(movra::xml::ixmlstream& reader)
 {
-    for (;;) {
-        std::unique_ptr<movra::xml::node> n(reader.read());
-        if (!n)
+    try {
+        delete reader.read();
+    } catch (const movra::xml::failure& f) {
+        if (std::string(f.what()) == prefix + "internal error")
             return;
     }
+    std::abort();
+}
+
+// The node sequence as text (type code and strings of each node), ended by the
+// failure message if there is one.
+std::string readNodes(movra::xml::ixmlstream& reader)
+{
+    using namespace movra::xml;
+    std::string out;
+    try {
+        while (std::unique_ptr<node> n{reader.read()}) {
+            out += std::to_string(n->type());
+            switch (n->type()) {
+            case code::tag: out += static_cast<tag&>(*n).name; break;
+            case code::attribute:
+                out += static_cast<attribute&>(*n).name + '=' + static_cast<attribute&>(*n).value;
+                break;
+            case code::text: out += static_cast<text&>(*n).content; break;
+            case code::cdata: out += static_cast<cdata&>(*n).content; break;
+            case code::comment: out += static_cast<comment&>(*n).content; break;
+            case code::instruction:
+                out += static_cast<instruction&>(*n).target + ' ' + static_cast<instruction&>(*n).data;
+                break;
+            case code::document:
+                out += static_cast<document&>(*n).encoding + ' ' + static_cast<document&>(*n).standalone;
+                break;
+            default: break;
+            }
+            out += '\0';
+        }
+    } catch (const failure& f) {
+        checkFailure(f);
+        out += f.what();
+        checkStaysFailed(reader);
+    }
+    return out;
 }
 
 // Walks the document as the converter and the server do, choosing the next helper
@@ -92,31 +131,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t options = data[0];
     const char* body = reinterpret_cast<const char*>(data + 1);
     const std::size_t bodySize = size - 1;
+    const bool normalize = options & 2;
 
+    // The same nodes whether the input comes at once or in small pieces.
     std::istringstream whole(std::string(body, bodySize));
+    movra::xml::ixmlstream wholeReader(whole);
+    wholeReader.normalizeWhitespace = normalize;
     pieceBuffer pieces(body, bodySize);
     std::istream trickled(&pieces);
-    std::istream& input = (options & 1) ? trickled : static_cast<std::istream&>(whole);
+    movra::xml::ixmlstream piecesReader(trickled);
+    piecesReader.normalizeWhitespace = normalize;
+    if (readNodes(wholeReader) != readNodes(piecesReader))
+        std::abort();
 
-    movra::xml::ixmlstream reader(input);
-    reader.normalizeWhitespace = options & 2;
+    std::istringstream again(std::string(body, bodySize));
+    movra::xml::ixmlstream reader(again);
+    reader.normalizeWhitespace = normalize;
     reader.skipComments = options & 4;
     try {
-        if (options & 8)
-            pullNodes(reader, data, size);
-        else
-            readNodes(reader);
-        return 0;
+        pullNodes(reader, data, size);
     } catch (const movra::xml::failure& f) {
         checkFailure(f);
-    }
-    // A failed reader stays failed.
-    try {
-        delete reader.read();
-        std::abort();
-    } catch (const movra::xml::failure& f) {
-        if (std::string(f.what()) != prefix + "internal error")
-            std::abort();
+        checkStaysFailed(reader);
     }
     return 0;
 }
