@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace movra::config {
+
+// A hierarchical key-value store of strings. A value is addressed by "section/key"; a
+// section name may itself contain "/" and so forms a tree of sections.
+class ConfigBackend {
+public:
+    virtual ~ConfigBackend() = default;
+
+    virtual void setValue(const std::string& path, const std::string& value) = 0;
+    virtual std::string getValue(const std::string& path) = 0;
+    virtual bool hasValue(const std::string& path) = 0;
+    virtual void createValue(const std::string& path) = 0;
+    virtual void removeValue(const std::string& path) = 0;
+    virtual void flush() = 0;
+    // Names of the sections below path (without the "path/" prefix).
+    virtual std::vector<std::string> listSections(const std::string& path) = 0;
+    // Keys of the section named path.
+    virtual std::vector<std::string> listValues(const std::string& path) = 0;
+};
+
+} // namespace movra::config
