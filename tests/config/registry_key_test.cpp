@@ -95,8 +95,12 @@ TEST_F(Registry, valuesHoldExactlyTheirBytes)
     EXPECT_EQ(failure([&] { key.getValue("long"); }), "unknown error");
     EXPECT_EQ(failure([&] { key.getValue("missing"); }), "value not found");
     EXPECT_EQ(failure([&] { key.getValue(std::string(300, 'n')); }), "value not found");
+    const std::string longestName(254, 'n');
+    key.setValue(longestName, "x");
+    EXPECT_EQ(key.getValue(longestName), "x");
+    EXPECT_EQ(failure([&] { key.setValue(std::string(300, 'n'), "x"); }), "unknown error");
 
-    EXPECT_THAT(key.valueNames(), ElementsAre("", "abc", "empty", "full", "long", "zero", "zeros"));
+    EXPECT_THAT(key.valueNames(), ElementsAre("", "abc", "empty", "full", "long", longestName, "zero", "zeros"));
     EXPECT_THAT(key.subKeys(), IsEmpty());
 }
 
