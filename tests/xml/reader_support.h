@@ -5,6 +5,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlstream.h"
