@@ -2,6 +2,7 @@
 // with the emulator's faults.
 
 #include "Emulator.h"
+#include "LinkFrames.h"
 #include "ktprot/Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
@@ -18,7 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using Bytes = std::vector<std::uint8_t>;
+using linktest::Bytes;
 using kvel3emu::Fault;
 using movra::exception::io_error;
 using movra::io::serialInterface;
@@ -44,16 +45,9 @@ protected:
         emulator.stop();
     }
 
-    void request(std::uint8_t command, const Bytes& payload)
-    {
-        link->beginFrame();
-        link->putByte(command);
-        for (std::uint8_t b : payload)
-            link->putByte(b);
-        link->endFrame();
-    }
-    Bytes sentFrame() const { return Bytes(link->transmitBuffer(), link->transmitBuffer() + link->transmitLength()); }
-    Bytes replyPayload() const { return Bytes(link->replyPayload(), link->replyPayload() + link->replyPayloadLength()); }
+    void request(std::uint8_t command, const Bytes& payload) { linktest::request(*link, command, payload); }
+    Bytes sentFrame() const { return linktest::sentFrame(*link); }
+    Bytes replyPayload() const { return linktest::replyPayload(*link); }
 
     // The frames the emulator received from the index on, once there are count of them.
     std::vector<Bytes> framesFrom(std::size_t index, std::size_t count)

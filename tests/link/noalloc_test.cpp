@@ -32,7 +32,9 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 TEST(LinkAllocations, ExchangesAllocateNothing)
 {
     counting = true; // the count sees allocations at all
-    delete new int(1);
+    static void* volatile sink;
+    sink = ::operator new(8);
+    ::operator delete(sink);
     counting = false;
     ASSERT_EQ(allocations, 1);
     allocations = 0;

@@ -2,6 +2,7 @@
 // frame check, the exchange and the error limit. Expected frames are built with the
 // emulator's framing, which shares no code with the link.
 
+#include "LinkFrames.h"
 #include "ScriptedPort.h"
 
 #include "Frames.h"
@@ -13,7 +14,7 @@
 #include <memory>
 #include <string>
 
-using Bytes = std::vector<std::uint8_t>;
+using linktest::Bytes;
 using movra::exception::io_error;
 
 namespace {
@@ -27,17 +28,10 @@ struct Harness {
         link = std::make_unique<Protocol>(std::move(scripted));
     }
 
-    void request(std::uint8_t command, const Bytes& payload)
-    {
-        link->beginFrame();
-        link->putByte(command);
-        for (std::uint8_t b : payload)
-            link->putByte(b);
-        link->endFrame();
-    }
+    void request(std::uint8_t command, const Bytes& payload) { linktest::request(*link, command, payload); }
 
-    Bytes sentFrame() const { return Bytes(link->transmitBuffer(), link->transmitBuffer() + link->transmitLength()); }
-    Bytes receivedBody() const { return Bytes(link->receivedFrame(), link->receivedFrame() + link->receivedLength()); }
+    Bytes sentFrame() const { return linktest::sentFrame(*link); }
+    Bytes receivedBody() const { return linktest::receivedBody(*link); }
 
     // The device's reply to the current request, as it goes on the line.
     Bytes reply(std::uint8_t code, const Bytes& payload, int sequenceOffset = 0) const
