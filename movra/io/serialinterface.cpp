@@ -272,7 +272,7 @@ int serialInterface::receive(std::uint8_t* buffer, std::uint32_t capacity, int& 
     for (;;) {
         total += receivePart(buffer + total, capacity - static_cast<std::uint32_t>(total), timeoutMs);
         timeoutMs = millisecondsUntil(deadline);
-        if (timeoutMs == 0 || total >= minimum)
+        if (timeoutMs == 0 || total >= minimum || static_cast<std::uint32_t>(total) >= capacity)
             return total;
     }
 }

@@ -1,6 +1,7 @@
 // Building, sending, receiving and checking a frame allocate nothing: global operator new
-// is replaced here and counts the calls made on the calling thread.
+// is replaced (CountingNew.cpp) and counts the calls made on the calling thread.
 
+#include "CountingNew.h"
 #include "Emulator.h"
 #include "ktprot/Protocol.h"
 #include "movra/io/serialinterface.h"
@@ -8,26 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <new>
 
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using alloccount::allocations;
+using alloccount::counting;
 
 TEST(LinkAllocations, ExchangesAllocateNothing)
 {

@@ -1,0 +1,137 @@
+// Host cost of one link exchange (a read of 100 bytes) against the device emulator on a
+// pseudo-terminal, beside the bare line cost of the same bytes without the link.
+//
+// Counters per exchange: host_cpu_us (getrusage of the host thread) and allocs (calls of
+// global operator new on the host thread, which must stay 0).
+//
+//   link_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include "CountingNew.h"
+#include "Emulator.h"
+#include "LinkFrames.h"
+#include "ktprot/Protocol.h"
+#include "movra/io/serialinterface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <sys/resource.h>
+
+using alloccount::allocations;
+using alloccount::counting;
+
+namespace {
+
+constexpr std::uint8_t readLength = 100;
+
+// One emulator for the whole run; it answers a read of ranges with the bytes asked for.
+kvel3emu::Emulator& emulator()
+{
+    static kvel3emu::Emulator* instance = [] {
+        auto* e = new kvel3emu::Emulator;
+        e->setHandler(0x40, [](const kvel3emu::Request& r) {
+            kvel3emu::Bytes data;
+            for (std::size_t i = 3; i < r.payload.size(); i += 4)
+                data.insert(data.end(), r.payload[i], 0x5A);
+            return kvel3emu::Reply{0x41, data};
+        });
+        e->start();
+        return e;
+    }();
+    return *instance;
+}
+
+double threadCpuMicros()
+{
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_sec * 1e6 +
+           usage.ru_stime.tv_usec;
+}
+
+void report(benchmark::State& state, double cpuStart, long exchanges)
+{
+    const double cpu = threadCpuMicros() - cpuStart;
+    state.counters["host_cpu_us"] = benchmark::Counter(cpu / static_cast<double>(exchanges));
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(exchanges));
+    allocations = 0;
+}
+
+void putReadRequest(Protocol& link)
+{
+    link.beginFrame();
+    link.putByte(0x40);
+    link.putByte(1);
+    link.putByte(0x00);
+    link.putByte(0x20);
+    link.putByte(readLength);
+    link.endFrame();
+}
+
+void BM_LinkRead100(benchmark::State& state)
+{
+    Protocol link(movra::io::serialInterface::createByName(emulator().slavePath()));
+    putReadRequest(link);
+    link.doTxRx(1000, 3); // warm-up
+    long exchanges = 0;
+    allocations = 0;
+    const double cpuStart = threadCpuMicros();
+    for (auto _ : state) {
+        counting = true;
+        putReadRequest(link);
+        const int result = link.doTxRx(1000, 3);
+        const bool good = result == 0 && link.replyCode() == 0x41 && link.replyPayloadLength() == readLength;
+        counting = false;
+        if (!good) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        ++exchanges;
+    }
+    if (exchanges > 0)
+        report(state, cpuStart, exchanges);
+}
+BENCHMARK(BM_LinkRead100)->UseRealTime();
+
+// The peer: the same request bytes written and the same reply bytes read on the same
+// line, with no framing, CRC or state machine on the host.
+void BM_BareLineRead100(benchmark::State& state)
+{
+    std::unique_ptr<movra::io::serialInterface> line(
+        movra::io::serialInterface::createByName(emulator().slavePath()));
+    kvel3emu::Bytes body = {0x01, 0xFF, 0x40, 1, 0x00, 0x20, readLength};
+    const std::uint16_t crc = kvel3emu::crc16(body.data(), body.size());
+    body.push_back(static_cast<std::uint8_t>(crc));
+    body.push_back(static_cast<std::uint8_t>(crc >> 8));
+    const kvel3emu::Bytes request = kvel3emu::encodeFrame(body);
+    const int replyLength = static_cast<int>(
+        kvel3emu::encodeFrame(kvel3emu::replyBody(0x01, 0x41, kvel3emu::Bytes(readLength, 0x5A))).size());
+    std::uint8_t reply[4096];
+
+    long exchanges = 0;
+    allocations = 0;
+    const double cpuStart = threadCpuMicros();
+    for (auto _ : state) {
+        counting = true;
+        line->send(request.data(), static_cast<std::uint32_t>(request.size()));
+        int total = 0;
+        int timeout = 1000;
+        while (total < replyLength && timeout > 0)
+            total += line->receive(reply + total, sizeof reply - static_cast<std::uint32_t>(total), timeout, 1);
+        counting = false;
+        if (total != replyLength) {
+            state.SkipWithError("bare exchange failed");
+            break;
+        }
+        ++exchanges;
+    }
+    if (exchanges > 0)
+        report(state, cpuStart, exchanges);
+}
+BENCHMARK(BM_BareLineRead100)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
