@@ -51,12 +51,27 @@ double threadCpuMicros()
            usage.ru_stime.tv_usec;
 }
 
-void report(benchmark::State& state, double cpuStart, long exchanges)
+// Runs the exchange once per iteration and reports the host thread's CPU time and its
+// allocations per exchange.
+template <typename Exchange>
+void measure(benchmark::State& state, Exchange exchange)
 {
+    long exchanges = 0;
+    allocations = 0;
+    const double cpuStart = threadCpuMicros();
+    for (auto _ : state) {
+        counting = true;
+        const bool good = exchange();
+        counting = false;
+        if (!good) {
+            state.SkipWithError("exchange failed");
+            return;
+        }
+        ++exchanges;
+    }
     const double cpu = threadCpuMicros() - cpuStart;
     state.counters["host_cpu_us"] = benchmark::Counter(cpu / static_cast<double>(exchanges));
     state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(exchanges));
-    allocations = 0;
 }
 
 void putReadRequest(Protocol& link)
@@ -75,23 +90,10 @@ void BM_LinkRead100(benchmark::State& state)
     Protocol link(movra::io::serialInterface::createByName(emulator().slavePath()));
     putReadRequest(link);
     link.doTxRx(1000, 3); // warm-up
-    long exchanges = 0;
-    allocations = 0;
-    const double cpuStart = threadCpuMicros();
-    for (auto _ : state) {
-        counting = true;
+    measure(state, [&] {
         putReadRequest(link);
-        const int result = link.doTxRx(1000, 3);
-        const bool good = result == 0 && link.replyCode() == 0x41 && link.replyPayloadLength() == readLength;
-        counting = false;
-        if (!good) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-        ++exchanges;
-    }
-    if (exchanges > 0)
-        report(state, cpuStart, exchanges);
+        return link.doTxRx(1000, 3) == 0 && link.replyCode() == 0x41 && link.replyPayloadLength() == readLength;
+    });
 }
 BENCHMARK(BM_LinkRead100)->UseRealTime();
 
@@ -110,25 +112,14 @@ void BM_BareLineRead100(benchmark::State& state)
         kvel3emu::encodeFrame(kvel3emu::replyBody(0x01, 0x41, kvel3emu::Bytes(readLength, 0x5A))).size());
     std::uint8_t reply[4096];
 
-    long exchanges = 0;
-    allocations = 0;
-    const double cpuStart = threadCpuMicros();
-    for (auto _ : state) {
-        counting = true;
+    measure(state, [&] {
         line->send(request.data(), static_cast<std::uint32_t>(request.size()));
         int total = 0;
         int timeout = 1000;
         while (total < replyLength && timeout > 0)
             total += line->receive(reply + total, sizeof reply - static_cast<std::uint32_t>(total), timeout, 1);
-        counting = false;
-        if (total != replyLength) {
-            state.SkipWithError("bare exchange failed");
-            break;
-        }
-        ++exchanges;
-    }
-    if (exchanges > 0)
-        report(state, cpuStart, exchanges);
+        return total == replyLength;
+    });
 }
 BENCHMARK(BM_BareLineRead100)->UseRealTime();
 
