@@ -1,0 +1,254 @@
+#include "Data.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+constexpr int textType = 0x11;
+constexpr int hexType = 0x12;
+
+std::string formatFloating(double value, int digits)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(digits);
+    out << value;
+    return out.str();
+}
+
+// Element to text, from its bytes in the image.
+template <class T>
+std::string elementText(const unsigned char* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return std::to_string(value);
+}
+
+template <>
+std::string elementText<bool>(const unsigned char* bytes)
+{
+    return bytes[0] != 0 ? "true" : "false";
+}
+
+template <>
+std::string elementText<unsigned char>(const unsigned char* bytes)
+{
+    return std::to_string(int(std::int8_t(bytes[0])));
+}
+
+template <>
+std::string elementText<unsigned int>(const unsigned char* bytes)
+{
+    std::int32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return std::to_string(value);
+}
+
+template <>
+std::string elementText<float>(const unsigned char* bytes)
+{
+    float value;
+    std::memcpy(&value, bytes, sizeof value);
+    return formatFloating(value, 9);
+}
+
+template <>
+std::string elementText<double>(const unsigned char* bytes)
+{
+    double value;
+    std::memcpy(&value, bytes, sizeof value);
+    return formatFloating(value, 17);
+}
+
+// Token to element. The conversion must consume the whole token; the 8-, 16- and 32-bit
+// kinds take a signed 32-bit number and keep its low bits.
+template <class T>
+T elementValue(const std::string& token);
+
+template <>
+bool elementValue<bool>(const std::string& token)
+{
+    return token == "true";
+}
+
+template <>
+unsigned char elementValue<unsigned char>(const std::string& token)
+{
+    return static_cast<unsigned char>(boost::lexical_cast<std::int32_t>(token));
+}
+
+template <>
+unsigned short elementValue<unsigned short>(const std::string& token)
+{
+    return static_cast<unsigned short>(boost::lexical_cast<std::int32_t>(token));
+}
+
+template <>
+unsigned int elementValue<unsigned int>(const std::string& token)
+{
+    return static_cast<unsigned int>(boost::lexical_cast<std::int32_t>(token));
+}
+
+// An unsigned number: a minus sign is refused rather than wrapped around.
+template <>
+unsigned long long elementValue<unsigned long long>(const std::string& token)
+{
+    if (!token.empty() && token[0] == '-')
+        throw boost::bad_lexical_cast(typeid(std::string), typeid(unsigned long long));
+    return boost::lexical_cast<unsigned long long>(token);
+}
+
+template <>
+float elementValue<float>(const std::string& token)
+{
+    return boost::lexical_cast<float>(token);
+}
+
+template <>
+double elementValue<double>(const std::string& token)
+{
+    return boost::lexical_cast<double>(token);
+}
+
+// Splits at every single blank: two blanks give an empty token between them, the empty
+// text gives no token.
+std::vector<std::string> splitAtBlanks(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    if (text.empty())
+        return tokens;
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto blank = text.find(' ', start);
+        tokens.push_back(text.substr(start, blank - start));
+        if (blank == std::string::npos)
+            return tokens;
+        start = blank + 1;
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    throw boost::bad_lexical_cast(typeid(std::string), typeid(unsigned char));
+}
+
+template <class T>
+std::string joinElements(const Bank& bank, std::uint32_t offset, std::uint32_t count)
+{
+    std::vector<unsigned char> bytes(std::size_t(count) * sizeof(T));
+    bank.readData(bytes.data(), offset, unsigned(bytes.size()));
+    std::string result;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i != 0)
+            result += ' ';
+        result += elementText<T>(&bytes[i * sizeof(T)]);
+    }
+    return result;
+}
+
+// Converts every token before storing any, so a bad token leaves the item unchanged.
+template <class T>
+void storeElements(Bank& bank, std::uint32_t offset, std::uint32_t count, const std::string& text)
+{
+    const std::vector<std::string> tokens = splitAtBlanks(text);
+    if (tokens.size() != count) {
+        std::cerr << "Array write size mismatch" << std::endl;
+        return;
+    }
+    std::vector<unsigned char> bytes(std::size_t(count) * sizeof(T));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const T value = elementValue<T>(tokens[i]);
+        if constexpr (std::is_same_v<T, bool>)
+            bytes[i] = value ? 1 : 0;
+        else
+            std::memcpy(&bytes[i * sizeof(T)], &value, sizeof(T));
+    }
+    bank.writeData(bytes.data(), offset, unsigned(bytes.size()));
+}
+
+}  // namespace
+
+template <class T>
+Data<T>::~Data() = default;
+
+template <class T>
+std::string Data<T>::getValueString() const
+{
+    return joinElements<T>(*bank, offset, count);
+}
+
+template <>
+std::string Data<unsigned char>::getValueString() const
+{
+    if (type != textType && type != hexType)
+        return joinElements<unsigned char>(*bank, offset, count);
+    std::vector<unsigned char> bytes(count);
+    bank->readData(bytes.data(), offset, count);
+    if (type == textType) {
+        const std::string text(bytes.begin(), bytes.end());
+        return text.substr(0, text.find('\0'));
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0x0F];
+    }
+    return hex;
+}
+
+template <class T>
+void Data<T>::setValueString(const std::string& text)
+{
+    storeElements<T>(*bank, offset, count, text);
+}
+
+template <>
+void Data<unsigned char>::setValueString(const std::string& text)
+{
+    if (type == textType) {
+        std::vector<unsigned char> bytes(count, 0);
+        std::copy_n(text.begin(), std::min<std::size_t>(text.size(), count), bytes.begin());
+        bank->writeData(bytes.data(), offset, count);
+    } else if (type == hexType) {
+        const std::size_t digits = 2 * std::size_t(count);
+        if (text.size() > digits) {
+            std::cerr << "Error hex data write: size should be " << digits << " is "
+                      << text.size() << std::endl;
+            return;
+        }
+        const std::string padded = std::string(digits - text.size(), '0') + text;
+        std::vector<unsigned char> bytes(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<unsigned char>(16 * hexDigit(padded[2 * i]) +
+                                                  hexDigit(padded[2 * i + 1]));
+        bank->writeData(bytes.data(), offset, count);
+    } else {
+        storeElements<unsigned char>(*bank, offset, count, text);
+    }
+}
+
+template class Data<bool>;
+template class Data<unsigned char>;
+template class Data<unsigned short>;
+template class Data<unsigned int>;
+template class Data<unsigned long long>;
+template class Data<float>;
+template class Data<double>;

@@ -1,0 +1,41 @@
+#ifndef KVEL3HOST_DATA_H
+#define KVEL3HOST_DATA_H
+
+#include "FolderEntry.h"
+
+// A typed data item: `count` elements of T, little-endian in its bank image. Instances:
+// bool, unsigned char, unsigned short, unsigned int, unsigned long long, float, double.
+//
+// Value texts: elements joined by single blanks. 8- and 32-bit integers read as signed,
+// 16- and 64-bit as unsigned; float with 9 and double with 17 significant digits. An
+// unsigned char item of type 0x11 is a zero-terminated text, of type 0x12 a hex string.
+//
+// setValueString converts every element before it stores any, so a text that does not
+// convert leaves the item unchanged; the conversion error (boost::bad_lexical_cast)
+// propagates. A wrong number of elements or an over-long hex text is reported on standard
+// error and changes nothing.
+template <class T>
+class Data : public FolderEntry {
+public:
+    using FolderEntry::FolderEntry;
+    ~Data() override;
+
+    std::string getValueString() const override;
+    void setValueString(const std::string& text) override;
+};
+
+// Text (0x11) and hex (0x12) items.
+template <>
+std::string Data<unsigned char>::getValueString() const;
+template <>
+void Data<unsigned char>::setValueString(const std::string& text);
+
+extern template class Data<bool>;
+extern template class Data<unsigned char>;
+extern template class Data<unsigned short>;
+extern template class Data<unsigned int>;
+extern template class Data<unsigned long long>;
+extern template class Data<float>;
+extern template class Data<double>;
+
+#endif

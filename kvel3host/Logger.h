@@ -1,0 +1,68 @@
+#ifndef KVEL3HOST_LOGGER_H
+#define KVEL3HOST_LOGGER_H
+
+#include <boost/date_time/posix_time/ptime.hpp>
+#include <boost/filesystem/path.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <string>
+#include <vector>
+
+class Device;
+
+namespace movra {
+namespace xml {
+class oxmlbasestream;
+}
+}  // namespace movra
+
+// The recorder of one device: samples chosen data items at a fixed interval into a
+// measurement folder, on a thread of its own.
+//
+// Lock order on every road: the device lock, then the Logger lock. The recording thread
+// releases the Logger lock before it takes the device lock and holds no lock while it
+// sleeps; `stop` and `cancel` never wait for the thread, so the device may cancel a
+// recording while it holds its own lock. The thread's sleep is a boost interruption point:
+// `stop` interrupts it.
+class Logger {
+public:
+    explicit Logger(Device* owner);
+    // Stops a running recording and waits for its thread, holding no lock while it waits.
+    virtual ~Logger();
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // Requests the end of an active recording without waiting for it; whether one was active.
+    bool stop();
+    bool cancel();
+    // False when no thread exists; true until the thread has finished; a finished thread is
+    // joined and dropped here.
+    bool isActive();
+    // The sample count while active, else 0.
+    int samples();
+    // Changes the sample count of an active recording; false when none is active.
+    bool setSamples(int samples);
+    // The `loggerStatus` element.
+    void writeStatus(movra::xml::oxmlbasestream& out);
+
+protected:
+    // Requests the stop, waits for the thread with no lock held and drops it.
+    void endRecording();
+
+    // Every field is guarded by `mutex`.
+    Device* owner;
+    boost::filesystem::path folder;
+    int msInterval;
+    int sampleCount;
+    int samplesDone;
+    std::vector<std::string> selection;
+    boost::thread* thread;
+    bool finished;
+    bool stopRequested;
+    boost::posix_time::ptime startTime;
+    boost::recursive_mutex mutex;
+};
+
+#endif

@@ -1,0 +1,47 @@
+#ifndef KVEL3HOST_NODEWRITER_H
+#define KVEL3HOST_NODEWRITER_H
+
+#include "movra/xml/node.h"
+#include "movra/xml/oxmlbasestream.h"
+
+#include <string>
+
+// Hands XML nodes one at a time to a writer, in whatever layout the writer has.
+class NodeWriter {
+public:
+    explicit NodeWriter(movra::xml::oxmlbasestream& out) : out_(out) {}
+
+    NodeWriter& start(const std::string& name)
+    {
+        movra::xml::tag node(name);
+        out_.write(&node);
+        return *this;
+    }
+    NodeWriter& attribute(const std::string& name, const std::string& value)
+    {
+        movra::xml::attribute node(name, value);
+        out_.write(&node);
+        return *this;
+    }
+    NodeWriter& attribute(const std::string& name, long long value)
+    {
+        return attribute(name, std::to_string(value));
+    }
+    NodeWriter& text(const std::string& content)
+    {
+        movra::xml::text node(content);
+        out_.write(&node);
+        return *this;
+    }
+    NodeWriter& end()
+    {
+        movra::xml::endtag node;
+        out_.write(&node);
+        return *this;
+    }
+
+private:
+    movra::xml::oxmlbasestream& out_;
+};
+
+#endif
