@@ -1,0 +1,185 @@
+#include "test_support.h"
+
+#include "pion/PionLogger.hpp"
+#include "pion/plugins/FileService.hpp"
+
+#include <sstream>
+
+using namespace pion::net;
+using pion::plugins::FileService;
+using namespace webtest;
+
+namespace {
+
+class FileServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pion::PionLogger::setOutput(&log_);
+        www_ = dir_.path() / "www";
+        dir_.write("www/index.html", "<p>hi</p>");
+        dir_.write("www/sub/a.css", "p{}");
+        dir_.write("www/big.txt", std::string(5000, 'z'));
+        dir_.write("secret.txt", "secret");
+        std::filesystem::create_symlink(dir_.path() / "secret.txt", www_ / "link");
+        server_ = makeServer();
+        bind("/files", {{"directory", www_.string()}});
+        bind("/single", {{"file", (www_ / "index.html").string()}});
+    }
+    void TearDown() override {
+        server_.reset();
+        pion::PionLogger::setOutput(nullptr);
+    }
+    void bind(const std::string& resource, const std::vector<std::pair<std::string, std::string>>& options) {
+        server_->loadService(resource, "FileService");
+        for (const auto& [name, value] : options) server_->setServiceOption(resource, name, value);
+    }
+    unsigned start() {
+        server_->start();
+        return server_->getPort();
+    }
+
+    TempDir dir_;
+    std::filesystem::path www_;
+    std::ostringstream log_;
+    std::unique_ptr<WebServer> server_;
+};
+
+}  // namespace
+
+TEST_F(FileServiceTest, ServesFilesAndRefusesWhatLiesOutside) {
+    Client client(start());
+    struct Case {
+        std::string target;
+        unsigned status;
+        std::string type;
+    };
+    const Case cases[] = {
+        {"/files/index.html", 200, "text/html"},
+        {"/files/sub/a.css", 200, "text/css"},
+        {"/files/sub/../index.html", 200, "text/html"},
+        {"/single", 200, "text/html"},
+        {"/files/../secret.txt", 403, "text/html"},
+        {"/files/%2e%2e/secret.txt", 403, "text/html"},
+        {"/files/..%2fsecret.txt", 403, "text/html"},
+        {"/files/%2f..%2fsecret.txt", 403, "text/html"},
+        {"/files/%2fetc%2fpasswd", 403, "text/html"},
+        {"/files/link", 403, "text/html"},
+        {"/files/x%00.html", 403, "text/html"},
+        {"/files/sub", 403, "text/html"},
+        {"/files/missing.html", 404, "text/html"},
+        {"/files", 404, "text/html"},
+    };
+    for (const Case& c : cases) {
+        const Response response = client.request("GET", c.target);
+        EXPECT_EQ(response.result_int(), c.status) << c.target;
+        EXPECT_EQ(response[http::field::content_type], c.type) << c.target;
+        EXPECT_NE(response.body(), "secret") << c.target;
+    }
+    const Response page = client.request("GET", "/files/%2e%2e/secret.txt");
+    EXPECT_NE(page.body().find("<p>The requested URL /files/%2e%2e/secret.txt is not in the configured directory.</p>"),
+              std::string::npos);
+    EXPECT_NE(log_.str().find(" WARN pion.FileService Request for file outside of directory (/files): ../secret.txt"),
+              std::string::npos);
+    const Response file = client.request("GET", "/files/index.html");
+    EXPECT_EQ(file.body(), "<p>hi</p>");
+    EXPECT_FALSE(file[http::field::last_modified].empty());
+}
+
+TEST_F(FileServiceTest, HeadAndConditionalGet) {
+    Client client(start());
+    const Response head = client.request("HEAD", "/files/big.txt");
+    EXPECT_EQ(head.result_int(), 200);
+    EXPECT_EQ(head[http::field::content_length], "5000");
+    EXPECT_TRUE(head.body().empty());
+    const std::string modified(head[http::field::last_modified]);
+
+    Response response = client.request("GET", "/files/big.txt", {}, "If-Modified-Since: " + modified + "\r\n");
+    EXPECT_EQ(response.result_int(), 304);
+    EXPECT_TRUE(response.body().empty());
+    response = client.request("GET", "/files/big.txt", {}, "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
+    EXPECT_EQ(response.result_int(), 200);
+    EXPECT_EQ(response.body().size(), 5000u);
+    response = client.request("GET", "/files/big.txt", {}, "If-Modified-Since: garbage\r\n");
+    EXPECT_EQ(response.result_int(), 200);
+}
+
+TEST_F(FileServiceTest, WritesAreRefusedUnlessWritable) {
+    Client client(start());
+    for (const std::string method : {"PUT", "POST", "DELETE"}) {
+        const Response response = client.request(method, "/files/index.html", method == "DELETE" ? "" : "x");
+        EXPECT_EQ(response.result_int(), 405) << method;
+        EXPECT_EQ(response[http::field::allow], "GET, HEAD");
+        EXPECT_NE(response.body().find("The requested method " + method + " is not allowed on this server."),
+                  std::string::npos);
+    }
+    EXPECT_EQ(client.request("OPTIONS", "/files/index.html").result_int(), 501);
+    EXPECT_EQ(client.request("GET", "/files/index.html").body(), "<p>hi</p>");
+}
+
+TEST_F(FileServiceTest, WritableServiceStoresInsideItsFolderOnly) {
+    bind("/rw", {{"directory", www_.string()}, {"writable", "true"}});
+    Client client(start());
+    EXPECT_EQ(client.request("PUT", "/rw/new.txt", "abc").result_int(), 201);
+    EXPECT_EQ(client.request("GET", "/rw/new.txt").body(), "abc");
+    EXPECT_EQ(client.request("POST", "/rw/new.txt", "def").result_int(), 204);
+    EXPECT_EQ(client.request("GET", "/rw/new.txt").body(), "abcdef");
+    EXPECT_EQ(client.request("PUT", "/rw/new.txt", "x").result_int(), 204);
+    EXPECT_EQ(client.request("GET", "/rw/new.txt").body(), "x");
+    EXPECT_EQ(client.request("DELETE", "/rw/new.txt").result_int(), 204);
+    EXPECT_EQ(client.request("GET", "/rw/new.txt").result_int(), 404);
+    EXPECT_EQ(client.request("DELETE", "/rw/new.txt").result_int(), 404);
+    EXPECT_EQ(client.request("PUT", "/rw/%2e%2e/escaped.txt", "x").result_int(), 403);
+    EXPECT_EQ(client.request("PUT", "/rw/nofolder/x.txt", "x").result_int(), 404);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "escaped.txt"));
+}
+
+TEST_F(FileServiceTest, CacheFollowsChangedFilesAndLargeFilesGoInChunks) {
+    bind("/chunked", {{"directory", www_.string()}, {"max_chunk_size", "1000"}});
+    Client client(start());
+    EXPECT_EQ(client.request("GET", "/files/index.html").body(), "<p>hi</p>");
+    dir_.write("www/index.html", "<p>changed</p>");
+    EXPECT_EQ(client.request("GET", "/files/index.html").body(), "<p>changed</p>");
+
+    const Response response = client.request("GET", "/chunked/big.txt");
+    EXPECT_TRUE(response.chunked());
+    EXPECT_EQ(response.body(), std::string(5000, 'z'));
+    EXPECT_EQ(client.request("GET", "/chunked/index.html").body(), "<p>changed</p>");
+}
+
+TEST_F(FileServiceTest, ScanRestrictsToFilesFoundAtStart) {
+    bind("/scanned", {{"directory", www_.string()}, {"scan", "3"}});
+    Client client(start());
+    dir_.write("www/later.html", "later");
+    EXPECT_EQ(client.request("GET", "/scanned/index.html").result_int(), 200);
+    EXPECT_EQ(client.request("GET", "/scanned/later.html").result_int(), 404);
+    EXPECT_EQ(client.request("GET", "/files/later.html").result_int(), 200);
+}
+
+TEST(FileServiceOptions, BadValuesThrow) {
+    TempDir dir;
+    dir.write("f.txt", "x");
+    FileService service;
+    const auto file = (dir.path() / "f.txt").string();
+    EXPECT_THROW(service.setOption("directory", (dir.path() / "none").string()), FileService::DirectoryNotFoundException);
+    EXPECT_THROW(service.setOption("directory", file), FileService::NotADirectoryException);
+    EXPECT_THROW(service.setOption("file", (dir.path() / "none").string()), FileService::FileNotFoundException);
+    EXPECT_THROW(service.setOption("file", dir.path().string()), FileService::NotAFileException);
+    EXPECT_THROW(service.setOption("cache", "3"), FileService::InvalidCacheException);
+    EXPECT_THROW(service.setOption("scan", "x"), FileService::InvalidScanException);
+    EXPECT_THROW(service.setOption("writable", "yes"), FileService::InvalidOptionValueException);
+    EXPECT_THROW(service.setOption("max_chunk_size", "-1"), FileService::InvalidOptionValueException);
+    EXPECT_THROW(service.setOption("logfile_path", "x"), WebService::UnknownOptionException);
+    EXPECT_NO_THROW(service.setOption("directory", dir.path().string()));
+    EXPECT_NO_THROW(service.setOption("file", file));
+    EXPECT_NO_THROW(service.setOption("cache", "0"));
+    EXPECT_NO_THROW(service.setOption("scan", "1"));
+    EXPECT_NO_THROW(service.setOption("max_chunk_size", "65536"));
+    EXPECT_NO_THROW(service.setOption("writable", "false"));
+}
+
+TEST(FileServiceMime, ByExtension) {
+    EXPECT_EQ(FileService::findMIMEType("a.HTML"), "text/html");
+    EXPECT_EQ(FileService::findMIMEType("x/y.svg"), "image/svg+xml");
+    EXPECT_EQ(FileService::findMIMEType("noext"), "application/octet-stream");
+    EXPECT_EQ(FileService::findMIMEType("dir.d/noext"), "application/octet-stream");
+}

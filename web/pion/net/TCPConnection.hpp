@@ -1,0 +1,89 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pion::net {
+
+class TCPConnection;
+using TCPConnectionPtr = boost::shared_ptr<TCPConnection>;
+
+// One accepted client connection. Every socket operation runs on the connection's strand, so
+// the socket is never touched by two threads at once; close, finish and asyncWrite may be
+// called from any thread.
+class TCPConnection : public boost::enable_shared_from_this<TCPConnection> {
+public:
+    enum LifecycleType { LIFECYCLE_CLOSE, LIFECYCLE_KEEPALIVE };
+
+    using ConnectionHandler = std::function<void(const TCPConnectionPtr&)>;
+    using WriteHandler = std::function<void(const boost::system::error_code&, std::size_t)>;
+    using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+
+    // `finished` is what `finish` hands the connection to: the server reads the next request
+    // or closes it.
+    static TCPConnectionPtr create(boost::asio::io_context& io, ConnectionHandler finished);
+    ~TCPConnection();
+
+    TCPConnection(const TCPConnection&) = delete;
+    TCPConnection& operator=(const TCPConnection&) = delete;
+
+    boost::asio::ip::tcp::socket& getSocket() { return socket_; }
+    Strand& getStrand() { return strand_; }
+    boost::beast::flat_buffer& getReadBuffer() { return read_buffer_; }
+
+    bool is_open() const { return open_; }
+    // Closes the socket; pending operations end with an error.
+    void close();
+    // The response is complete: the connection goes back to its server.
+    void finish();
+
+    void setLifecycle(LifecycleType lifecycle) { lifecycle_ = lifecycle; }
+    LifecycleType getLifecycle() const { return lifecycle_; }
+    bool getKeepAlive() const { return lifecycle_ == LIFECYCLE_KEEPALIVE; }
+
+    // Writes all buffers; `keep` holds their storage until the handler has run. The handler
+    // runs on the strand, with an error when the connection was already closed.
+    void asyncWrite(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                    WriteHandler handler);
+
+    // A write that takes longer than this closes the connection.
+    void setWriteTimeout(std::chrono::milliseconds timeout) { write_timeout_ = timeout; }
+
+    // On the strand only: the connection is closed unless disarm comes first.
+    void armTimer(std::chrono::milliseconds timeout);
+    void disarmTimer();
+
+    // Whether a response has been started for the request being handled, so that an error
+    // page never follows a response already on its way.
+    void setResponseStarted(bool started) { response_started_ = started; }
+    bool isResponseStarted() const { return response_started_; }
+
+    std::string getRemoteIp() const;
+
+private:
+    TCPConnection(boost::asio::io_context& io, ConnectionHandler finished);
+    void closeOnStrand();
+
+    Strand strand_;
+    boost::asio::ip::tcp::socket socket_;
+    boost::asio::steady_timer timer_;
+    unsigned timer_generation_ = 0;
+    std::chrono::milliseconds write_timeout_{60000};
+    boost::beast::flat_buffer read_buffer_;
+    ConnectionHandler finished_;
+    std::atomic<bool> open_{true};
+    std::atomic<LifecycleType> lifecycle_{LIFECYCLE_CLOSE};
+    std::atomic<bool> response_started_{false};
+};
+
+}  // namespace pion::net

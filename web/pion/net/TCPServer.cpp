@@ -1,0 +1,169 @@
+#include "pion/net/TCPServer.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+namespace pion::net {
+
+namespace {
+// After stop, workers get this long to run out of work on their own (a closed connection
+// ends its reads and writes at once); then the remaining queued work is abandoned. A handler
+// that is running is always waited for.
+constexpr std::chrono::seconds STOP_GRACE{2};
+}  // namespace
+
+TCPServer::TCPServer(const boost::asio::ip::tcp::endpoint& endpoint)
+    : endpoint_(endpoint), bound_port_(endpoint.port()) {}
+
+TCPServer::TCPServer(unsigned port) : TCPServer(boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port)) {}
+
+TCPServer::~TCPServer() { shutdown(); }
+
+void TCPServer::start() {
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (listening_) return;
+    // The workers of an earlier run must be gone before their io_context is replaced.
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+    acceptor_.reset();
+    io_ = std::make_unique<boost::asio::io_context>(static_cast<int>(num_threads_));
+    acceptor_ = std::make_unique<boost::asio::ip::tcp::acceptor>(boost::asio::make_strand(*io_));
+    try {
+        acceptor_->open(endpoint_.protocol());
+        acceptor_->set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
+        acceptor_->bind(endpoint_);
+        acceptor_->listen(boost::asio::socket_base::max_listen_connections);
+        bound_port_ = acceptor_->local_endpoint().port();
+    } catch (const std::exception& e) {
+        PION_LOG_ERROR(logger_, "Unable to bind to port " << endpoint_.port() << ": " << e.what());
+        acceptor_.reset();
+        io_.reset();
+        throw;
+    }
+    beforeStarting();
+    work_ = std::make_unique<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
+        io_->get_executor());
+    {
+        std::lock_guard<std::mutex> workers_lock(workers_mutex_);
+        stop_requested_ = false;
+        running_workers_ = num_threads_;
+    }
+    listening_ = true;
+    boost::asio::dispatch(acceptor_->get_executor(), [this] { acceptNext(); });
+    for (std::size_t i = 0; i < num_threads_; ++i) workers_.emplace_back([this] { runWorker(); });
+}
+
+void TCPServer::runWorker() {
+    for (;;) {
+        try {
+            io_->run();
+            break;
+        } catch (const std::exception& e) {
+            PION_LOG_ERROR(logger_, "Exception in a worker thread: " << e.what());
+        } catch (...) {
+            PION_LOG_ERROR(logger_, "Unknown exception in a worker thread");
+        }
+    }
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    --running_workers_;
+    workers_changed_.notify_all();
+}
+
+void TCPServer::acceptNext() {
+    if (!listening_ || !acceptor_->is_open()) return;
+    TCPConnectionPtr connection =
+        TCPConnection::create(*io_, [this](const TCPConnectionPtr& finished) { finishConnection(finished); });
+    acceptor_->async_accept(connection->getSocket(), [this, connection](const boost::system::error_code& ec) mutable {
+        if (ec == boost::asio::error::operation_aborted || !listening_) return;
+        if (ec) {
+            // Out of descriptors and the like: the server keeps listening.
+            PION_LOG_WARN(logger_, "Accept failed: " << ec.message());
+        } else {
+            boost::system::error_code ignored;
+            connection->getSocket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+            track(connection);
+            boost::asio::dispatch(connection->getStrand(), [this, connection]() mutable { handleConnection(connection); });
+        }
+        acceptNext();
+    });
+}
+
+void TCPServer::track(const TCPConnectionPtr& connection) {
+    std::lock_guard<std::mutex> lock(connections_mutex_);
+    if (connections_.size() >= 64 && connections_.size() == connections_.capacity()) {
+        connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                          [](const boost::weak_ptr<TCPConnection>& c) { return c.expired(); }),
+                           connections_.end());
+    }
+    connections_.push_back(connection);
+}
+
+std::size_t TCPServer::getConnections() const {
+    std::lock_guard<std::mutex> lock(connections_mutex_);
+    return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                                  [](const boost::weak_ptr<TCPConnection>& c) { return !c.expired(); }));
+}
+
+void TCPServer::handleConnection(TCPConnectionPtr& connection) { connection->close(); }
+
+void TCPServer::finishConnection(const TCPConnectionPtr& connection) { connection->close(); }
+
+void TCPServer::stop(bool wait_until_finished) {
+    {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        if (!listening_) return;
+        listening_ = false;
+        boost::asio::dispatch(acceptor_->get_executor(), [this] {
+            boost::system::error_code ignored;
+            acceptor_->close(ignored);
+        });
+        std::vector<TCPConnectionPtr> open;
+        {
+            std::lock_guard<std::mutex> connections_lock(connections_mutex_);
+            for (const auto& weak : connections_) {
+                if (TCPConnectionPtr connection = weak.lock()) open.push_back(connection);
+            }
+        }
+        for (const TCPConnectionPtr& connection : open) connection->close();
+        open.clear();
+        afterStopping();
+        work_.reset();
+        std::lock_guard<std::mutex> workers_lock(workers_mutex_);
+        stop_requested_ = true;
+        workers_changed_.notify_all();
+    }
+    if (wait_until_finished) join();
+}
+
+void TCPServer::join() {
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        if (workers_.empty()) return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(workers_mutex_);
+        workers_changed_.wait(lock, [this] { return stop_requested_; });
+        if (!workers_changed_.wait_for(lock, STOP_GRACE, [this] { return running_workers_ == 0; })) {
+            io_->stop();
+        }
+    }
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    for (std::thread& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
+    workers_.clear();
+}
+
+void TCPServer::shutdown() {
+    stop();
+    join();
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    acceptor_.reset();
+    io_.reset();  // destroys the work that was never run, and the connections it held
+}
+
+}  // namespace pion::net

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "pion/PionLogger.hpp"
+#include "pion/net/TCPConnection.hpp"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pion::net {
+
+// Accepts TCP connections on one endpoint and runs their I/O and handlers on a pool of worker
+// threads (eight unless told otherwise). Handlers may block their worker for a long time.
+class TCPServer {
+public:
+    static constexpr std::size_t DEFAULT_NUM_THREADS = 8;
+
+    explicit TCPServer(const boost::asio::ip::tcp::endpoint& endpoint);
+    explicit TCPServer(unsigned port);
+    virtual ~TCPServer();
+    TCPServer(const TCPServer&) = delete;
+    TCPServer& operator=(const TCPServer&) = delete;
+
+    // Binds and listens, calls beforeStarting and starts the workers. Throws when the
+    // endpoint cannot be bound (after an ERROR log line).
+    void start();
+    // Stops listening, closes every open connection and calls afterStopping. Without
+    // `wait_until_finished` it returns at once; with it, it waits until the connections are gone.
+    void stop(bool wait_until_finished = false);
+    // Returns when the server has stopped and its workers have ended, which includes every
+    // request handler that was still running.
+    void join();
+
+    bool isListening() const { return listening_; }
+    // The port actually bound (useful after binding port 0); the configured port before.
+    unsigned getPort() const { return bound_port_; }
+    // Open connections.
+    std::size_t getConnections() const;
+
+    void setNumThreads(std::size_t threads) { num_threads_ = threads == 0 ? 1 : threads; }
+    std::size_t getNumThreads() const { return num_threads_; }
+
+protected:
+    // A new connection, on its strand. By default it is closed.
+    virtual void handleConnection(TCPConnectionPtr& connection);
+    // What TCPConnection::finish does, on the connection's strand. By default: close.
+    virtual void finishConnection(const TCPConnectionPtr& connection);
+    virtual void beforeStarting() {}
+    virtual void afterStopping() {}
+
+    // Stops, joins and drops everything the workers still held. Derived servers call it
+    // first thing in their destructor, so that no handler outlives what it uses.
+    void shutdown();
+
+    PionLogger logger_{"pion.net.TCPServer"};
+
+private:
+    void acceptNext();
+    void runWorker();
+    void track(const TCPConnectionPtr& connection);
+
+    boost::asio::ip::tcp::endpoint endpoint_;
+    std::size_t num_threads_ = DEFAULT_NUM_THREADS;
+    std::unique_ptr<boost::asio::io_context> io_;
+    std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+    std::vector<std::thread> workers_;
+    std::atomic<bool> listening_{false};
+    std::atomic<unsigned> bound_port_;
+
+    std::mutex state_mutex_;  // start, stop, join
+    std::mutex workers_mutex_;
+    std::condition_variable workers_changed_;
+    std::size_t running_workers_ = 0;
+    bool stop_requested_ = false;
+
+    mutable std::mutex connections_mutex_;
+    std::vector<boost::weak_ptr<TCPConnection>> connections_;
+};
+
+}  // namespace pion::net

@@ -1,0 +1,14 @@
+#include "pion/net/WebService.hpp"
+
+#include "pion/net/HTTPTypes.hpp"
+
+namespace pion::net {
+
+void WebService::setOption(const std::string& name, const std::string&) { throw UnknownOptionException(name); }
+
+std::string WebService::getRelativeResource(const std::string& resource_requested) const {
+    if (resource_requested.size() <= resource_.size()) return std::string();
+    return HTTPTypes::url_decode(resource_requested.substr(resource_.size() + 1));
+}
+
+}  // namespace pion::net
