@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -69,6 +71,11 @@ protected:
 
 TEST_F(OnEmulator, PingAfterWakeUpNoise)
 {
+    char pattern[] = "/tmp/kvel3-emulog-XXXXXX";
+    const std::string logDir = ::mkdtemp(pattern);
+    const std::string logFile = logDir + "/frames.log";
+    emulator.setLogFile(logFile);
+
     const Bytes wakeUp(84, 'x');
     ASSERT_EQ(line->send(wakeUp.data(), static_cast<std::uint32_t>(wakeUp.size())), 84);
 
@@ -77,6 +84,11 @@ TEST_F(OnEmulator, PingAfterWakeUpNoise)
     EXPECT_EQ(link->replyCode(), 0x01);
     EXPECT_EQ(link->replyPayloadLength(), 0);
     EXPECT_EQ(framesFrom(0, 1), (std::vector<Bytes>{{0x10, 0x02, 0x01, 0xFF, 0x00, 0x61, 0xF0, 0x10, 0x03}}));
+    std::string logged;
+    std::getline(std::ifstream(logFile), logged);
+    EXPECT_EQ(logged, "rx 10 02 01 ff 00 61 f0 10 03 ");
+    std::remove(logFile.c_str());
+    ::rmdir(logDir.c_str());
 
     const Bytes random = {0x10, 0x10, 0x03, 0x02, 0x1B, 0x11, 0x13, 0x00, 0xFF, 0x10};
     request(0x00, random);
