@@ -167,6 +167,23 @@ TEST(ValueText, FloatingTextsRoundTrip)
     std::memcpy(&back, d.bytes().data(), sizeof back);
     EXPECT_EQ(back, 0.1);
 
+    // Every value text reads back to the same bits, so a configuration download can always
+    // be uploaded again.
+    const double specials[] = {std::numeric_limits<double>::denorm_min(), -0.0,
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::quiet_NaN(),
+                               -std::numeric_limits<double>::infinity()};
+    for (double value : specials) {
+        Item<double> a(0x60, 1), b(0x60, 1);
+        a.setElements<double>({value});
+        b.data.setValueString(a.data.getValueString());
+        EXPECT_EQ(b.bytes(), a.bytes()) << a.data.getValueString();
+        Item<float> fa(0x50, 1), fb(0x50, 1);
+        fa.setElements<float>({float(value)});
+        fb.data.setValueString(fa.data.getValueString());
+        EXPECT_EQ(fb.bytes(), fa.bytes()) << fa.data.getValueString();
+    }
+
     Item<float> f(0x55, 2);
     f.data.setValueString("0.100000001 -2e3");
     EXPECT_EQ(f.data.getValueString(), "0.100000001 -2000");
