@@ -30,13 +30,18 @@ inline std::uint16_t crcUpdate(std::uint16_t crc, std::uint8_t byte)
     return crc;
 }
 
-void printBytes(const std::uint8_t* data, int length)
+// Bytes from maskFrom up to maskTo are shown as "**".
+void printBytes(const std::uint8_t* data, int length, int maskFrom = -1, int maskTo = -1)
 {
     std::ostream& out = std::clog;
     const char fill = out.fill('0');
     out << std::hex;
-    for (int i = 0; i < length; ++i)
-        out << std::setw(2) << static_cast<unsigned>(data[i]) << ' ';
+    for (int i = 0; i < length; ++i) {
+        if (maskFrom >= 0 && i >= maskFrom && i < maskTo)
+            out << "** ";
+        else
+            out << std::setw(2) << static_cast<unsigned>(data[i]) << ' ';
+    }
     out << std::dec;
     out.fill(fill);
 }
@@ -50,7 +55,7 @@ Protocol::Protocol(movra::io::serialInterface* port) : Protocol(std::unique_ptr<
 Protocol::Protocol(std::unique_ptr<LinkPort> port)
     : rawCount_(0), rawPosition_(0), raw_{}, rxFrame_{}, txBuffer_{}, port_(std::move(port)), txLength_(0),
       rxLength_(0), rxCrc_(0xFFFF), txCrc_(0xFFFF), sequence_(0), rxState_(idle), replyPosition_(0),
-      errorCount_(0), txOverflow_(false)
+      errorCount_(0), txOverflow_(false), secretFrom_(-1)
 {
 }
 
@@ -63,7 +68,9 @@ void Protocol::beginFrame()
     txLength_ = 2;
     txCrc_ = 0xFFFF;
     txOverflow_ = false;
+    secretFrom_ = -1;
     ++sequence_;
+    secretSequences_.reset(sequence_);
     putByte(sequence_);
     putByte(0xFF);
 }
@@ -276,14 +283,22 @@ void Protocol::clearErrors()
     errorCount_ = 0;
 }
 
+void Protocol::markSecret()
+{
+    secretFrom_ = txLength_;
+    secretSequences_.set(sequence_);
+}
+
 void Protocol::printTxFrame() const
 {
-    printBytes(txBuffer_, txLength_);
+    // The CRC follows from the key bytes, so it is masked with them; DLE ETX is not.
+    printBytes(txBuffer_, txLength_, secretFrom_, txLength_ - 2);
 }
 
 void Protocol::printRxFrame() const
 {
-    printBytes(rxFrame_, rxLength_);
+    const bool secret = rxLength_ > 1 && secretSequences_.test(rxFrame_[1]);
+    printBytes(rxFrame_, rxLength_, secret ? 3 : -1, rxLength_);
 }
 
 std::uint8_t Protocol::takeReplyByte()

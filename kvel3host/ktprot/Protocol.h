@@ -1,6 +1,7 @@
 #ifndef KTPROT_PROTOCOL_H
 #define KTPROT_PROTOCOL_H
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -58,6 +59,9 @@ public:
     void clearErrors();
     void printTxFrame() const;
     void printRxFrame() const;
+    // The bytes put from here to the end of the frame are key bytes: the dumps show them as
+    // "**", and so the payload of every reply that carries this frame's sequence byte.
+    void markSecret();
 
     // The received frame: the unstuffed body, CRC bytes included.
     const std::uint8_t* receivedFrame() const { return rxFrame_; }
@@ -100,6 +104,8 @@ private:
     int replyPosition_;
     int errorCount_;
     bool txOverflow_; // a frame that did not fit is never sent
+    int secretFrom_;  // transmit-buffer index of the first key byte; -1 for none
+    std::bitset<256> secretSequences_;
 };
 
 #endif

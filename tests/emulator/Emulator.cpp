@@ -1,5 +1,6 @@
 #include "Emulator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +115,12 @@ void Emulator::setLateDelay(std::chrono::milliseconds delay)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     lateDelay_ = delay;
+}
+
+void Emulator::setThrottle(int baud)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    throttleBaud_ = baud;
 }
 
 void Emulator::setLogFile(const std::string& path)
@@ -241,6 +248,7 @@ void Emulator::handleFrame(const Frame& frame)
 {
     Handler handler;
     std::chrono::milliseconds lateDelay;
+    int baud;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back(frame);
@@ -248,6 +256,7 @@ void Emulator::handleFrame(const Frame& frame)
             logFile_ << "rx " << hex(frame.wire) << std::endl;
         changed_.notify_all();
         lateDelay = lateDelay_;
+        baud = throttleBaud_;
         // The empty frame and spoilt frames get no answer.
         if (frame.body.size() < 5 || !frame.crcOk())
             return;
@@ -270,12 +279,26 @@ void Emulator::handleFrame(const Frame& frame)
     Bytes answer = replyBody(sequence, reply->code, reply->payload);
     if (fault == Fault::corrupt)
         answer[2] ^= 0x40;
+    Bytes wire = encodeFrame(answer);
+    if (fault == Fault::twoReplies) {
+        const Bytes once = wire;
+        wire.insert(wire.end(), once.begin(), once.end());
+    }
+    if (fault == Fault::noise)
+        wire.insert(wire.begin(), {0x00, 0xFF, 0x03, 0x1B, 0x55, 0x02});
     auto due = steady::now();
+    if (baud > 0) {
+        // The request took its time on the line, and the reply takes its own after it.
+        const auto byteTime = std::chrono::microseconds(10'000'000 / baud);
+        lineFree_ = std::max(lineFree_, due) + byteTime * static_cast<int>(frame.wire.size() + frame.noiseBefore.size());
+        lineFree_ += byteTime * static_cast<int>(wire.size());
+        due = lineFree_;
+    }
     if (fault == Fault::late)
         due += lateDelay;
     if (!outgoing_.empty() && outgoing_.back().due > due)
         due = outgoing_.back().due;
-    outgoing_.push_back({due, encodeFrame(answer)});
+    outgoing_.push_back({due, std::move(wire)});
 }
 
 void Emulator::sendDue()

@@ -43,6 +43,8 @@ enum class Fault {
     corrupt,       // one byte of the reply body is changed, so its CRC fails
     outOfSequence, // the reply carries the sequence byte of the request before
     silence,       // the device ignores the request altogether
+    twoReplies,    // the reply goes out twice in one write
+    noise,         // bytes outside any frame go out before the reply
 };
 
 class Emulator {
@@ -62,6 +64,8 @@ public:
     void inject(Fault fault, int count = 1);
     void clearFaults();
     void setLateDelay(std::chrono::milliseconds delay);
+    // Holds the line to a baud rate (10 bits a byte, both directions); 0 lifts the limit.
+    void setThrottle(int baud);
 
     // Also appends each received frame, in hexadecimal, to the file.
     void setLogFile(const std::string& path);
@@ -107,6 +111,8 @@ private:
     std::map<std::uint8_t, Handler> handlers_;
     std::deque<Fault> faults_;
     std::chrono::milliseconds lateDelay_{150};
+    int throttleBaud_ = 0;
+    std::chrono::steady_clock::time_point lineFree_; // serving thread only
     std::vector<Frame> log_;
     std::ofstream logFile_;
     bool running_ = false;

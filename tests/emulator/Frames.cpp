@@ -68,10 +68,13 @@ void FrameDecoder::feed(const std::uint8_t* data, std::size_t length,
         case State::outside:
             if (b == dle)
                 state_ = State::dle;
+            else if (noise_.size() < 4096)
+                noise_.push_back(b);
             break;
         case State::dle:
             if (b == stx) {
-                current_ = Frame{{dle, stx}, {}};
+                current_ = Frame{{dle, stx}, {}, std::move(noise_)};
+                noise_.clear();
                 state_ = State::inside;
             } else if (b != dle) {
                 state_ = State::outside;
@@ -93,7 +96,7 @@ void FrameDecoder::feed(const std::uint8_t* data, std::size_t length,
                 state_ = State::outside;
                 onFrame(current_);
             } else if (b == stx) {
-                current_ = Frame{{dle, stx}, {}};
+                current_ = Frame{{dle, stx}, {}, {}};
                 state_ = State::inside;
             } else {
                 state_ = b == dle ? State::dle : State::outside;

@@ -26,6 +26,7 @@ Bytes replyBody(std::uint8_t sequence, std::uint8_t code, const Bytes& payload);
 struct Frame {
     Bytes wire; // DLE STX to DLE ETX, as received
     Bytes body; // unstuffed, CRC included
+    Bytes noiseBefore; // bytes outside any frame since the previous frame (the wake-up burst)
     bool crcOk() const { return body.size() >= 2 && crc16(body.data(), body.size()) == 0; }
 };
 
@@ -39,6 +40,7 @@ private:
     enum class State { outside, dle, inside, insideDle };
     State state_ = State::outside;
     Frame current_;
+    Bytes noise_;
 };
 
 } // namespace kvel3emu

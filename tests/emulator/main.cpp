@@ -1,12 +1,16 @@
-// kvel3-emulator [--log FILE]
-// Plays the measuring device on a pseudo-terminal. The first line on standard output is
-// the path of the terminal for the host; serves until standard input closes or the
-// process is killed.
+// kvel3-emulator [--log FILE] [--device FILE] [--throttle BAUD]
+// Plays the measuring device on a pseudo-terminal: the sample device, or the one a device
+// file describes (format in DeviceDescription.h). The first line on standard output is the
+// path of the terminal for the host; serves until standard input closes or the process is
+// killed. --throttle holds the line to a baud rate.
 
+#include "DeviceModel.h"
 #include "Emulator.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include <unistd.h>
 
@@ -14,14 +18,21 @@ int main(int argc, char** argv)
 {
     try {
         kvel3emu::Emulator emulator;
+        kvel3emu::DeviceDescription device = kvel3emu::sampleDevice();
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
                 emulator.setLogFile(argv[++i]);
+            } else if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
+                device = kvel3emu::loadDeviceFile(argv[++i]);
+            } else if (std::strcmp(argv[i], "--throttle") == 0 && i + 1 < argc) {
+                emulator.setThrottle(std::atoi(argv[++i]));
             } else {
-                std::cerr << "usage: kvel3-emulator [--log FILE]" << std::endl;
+                std::cerr << "usage: kvel3-emulator [--log FILE] [--device FILE] [--throttle BAUD]" << std::endl;
                 return 2;
             }
         }
+        kvel3emu::DeviceModel model(device);
+        model.attach(emulator);
         std::cout << emulator.slavePath() << std::endl;
         emulator.run(STDIN_FILENO);
     } catch (const std::exception& e) {

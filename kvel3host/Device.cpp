@@ -1,0 +1,443 @@
+// The connection life of a Device: port, wake-up, link commands, read-out and decoding.
+
+#include "Device.h"
+
+#include "ConfigurationDecoder.h"
+#include "DeviceTrace.h"
+
+#include "ktprot/Protocol.h"
+#include "movra/exception/io_error.h"
+#include "movra/io/hexdump.h"
+#include "movra/io/macaddress.h"
+#include "movra/io/serialinterface.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <iomanip>
+#include <iostream>
+
+namespace {
+
+using Lock = boost::recursive_mutex::scoped_lock;
+
+constexpr int wakeUpLength = 84;
+constexpr int tableFailures = 10;
+// Part numbers travel as one byte.
+constexpr int maxTableParts = 256;
+
+const char* const asterisks29 = "*****************************";
+
+// One attempt of the frame in the transmit buffer, without retries; failures are traced
+// with the prefix.
+int exchangeOnce(Protocol& link, const char* prefix)
+{
+    if (link.transmit() != Protocol::success) {
+        std::cerr << prefix << "tx error" << std::endl;
+        return Protocol::txError;
+    }
+    if (link.receiveFrame(100) != Protocol::success) {
+        std::cerr << prefix << "rx error" << std::endl;
+        return Protocol::rxError;
+    }
+    if (link.check_frame() != Protocol::success) {
+        std::cerr << prefix << "check rx error" << std::endl;
+        return Protocol::rxError;
+    }
+    return Protocol::success;
+}
+
+} // namespace
+
+const char* const Device::hostVersion = "1.4.2.1653";
+const char* const Device::hostDate = "2011-02-01";
+
+Device::Device() : itemCounter(0), loggedIn(false), generation_(0), logger(this) {}
+
+Device::~Device()
+{
+    std::cout << "~Device()" << std::endl;
+    // `logger` is the last member, so it is destroyed first: it ends the recording and
+    // waits for its thread; the link, tree, tables and banks go after it.
+}
+
+void Device::connect(const std::string& port)
+{
+    Lock lock(mutex);
+    disconnect();
+    portName = port;
+    std::cout << "Device::connect(\"" << port << "\")" << std::endl;
+}
+
+void Device::connect()
+{
+    Lock lock(mutex);
+    disconnect();
+    if (portName.empty())
+        return;
+    std::cout << "Device::connect()" << std::endl;
+    try {
+        std::unique_ptr<movra::io::serialInterface> port(movra::io::serialInterface::createByName(portName));
+        std::cout << "ser opened" << std::endl;
+
+        // Wake-up: a burst of "x" at 300 baud with odd parity, then the working line.
+        port->applyCommState();
+        port->purge(true, true);
+        port->setBaudRate(300);
+        port->setParity(movra::io::serialInterface::oddParity);
+        const std::vector<std::uint8_t> burst(wakeUpLength, 'x');
+        port->send(burst.data(), static_cast<std::uint32_t>(burst.size()));
+        port->drain();
+        port->purge(true, true);
+        port->setBaudRate(38400);
+        port->setParity(movra::io::serialInterface::noParity);
+        port->purge(true, true);
+        port->setRtsToggle();
+
+        link = std::make_unique<Protocol>(port.release());
+        ++generation_;
+        ping(16);
+
+        std::cout << "Device::connect() - initialize()" << std::endl;
+        initialize();
+        std::cout << "handling initial updates" << std::endl;
+        handleUpdateRequests();
+        std::cout << "* connecting finished" << std::endl;
+    } catch (const movra::exception::io_error& e) {
+        printExceptionBlock(std::cout, "Device::connect() - initialize()", e.what());
+        disconnect();
+    }
+}
+
+bool Device::ensureConnected()
+{
+    Lock lock(mutex);
+    if (link)
+        return true;
+    connect();
+    if (link) {
+        std::cout << "********* Device was connected *********" << std::endl;
+        return true;
+    }
+    std::cout << "********* Unable to connected *********" << std::endl;
+    return false;
+}
+
+void Device::disconnect()
+{
+    logger.cancel();
+    Lock lock(mutex);
+    link.reset();
+    loggedIn = false;
+    forgetTables();
+}
+
+void Device::forgetTables()
+{
+    names.clear();
+    banks.clear();
+    pathToId.clear();
+    idToEntry.clear();
+    liveItems.clear();
+    root.reset();
+    itemCounter = 0;
+    ++generation_;
+}
+
+bool Device::isConnected()
+{
+    Lock lock(mutex);
+    return link != nullptr;
+}
+
+std::uint64_t Device::generation()
+{
+    Lock lock(mutex);
+    return generation_;
+}
+
+bool Device::isLoggedIn()
+{
+    Lock lock(mutex);
+    return loggedIn;
+}
+
+bool Device::ping(int byteCount)
+{
+    Lock lock(mutex);
+    return link && doPing(byteCount) == Protocol::success;
+}
+
+int Device::doPing(int byteCount)
+{
+    if (!link)
+        return Protocol::notConnected;
+    try {
+        std::vector<std::uint8_t> sent(static_cast<std::size_t>(std::max(byteCount, 0)));
+        link->beginFrame();
+        link->putByte(0x00);
+        for (std::uint8_t& byte : sent) {
+            byte = static_cast<std::uint8_t>(std::rand());
+            link->putByte(byte);
+        }
+        link->endFrame();
+        if (const int result = exchangeOnce(*link, ""))
+            return result;
+        if (link->replyCode() != 0x01) {
+            std::cerr << "ping reply error" << std::endl;
+            return Protocol::rxError;
+        }
+        if (link->replyPayloadLength() != static_cast<int>(sent.size())) {
+            std::cerr << "ping reply has wrong size" << std::endl;
+            return Protocol::rxError;
+        }
+        if (!std::equal(sent.begin(), sent.end(), link->replyPayload())) {
+            std::cerr << "ping reply content does not match" << std::endl;
+            return Protocol::rxError;
+        }
+        std::cerr << "ping with " << sent.size() << " bytes finished successfully" << std::endl;
+        return Protocol::success;
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(std::cout, "Device::doPing() - disconnected", e.what());
+        return Protocol::notConnected;
+    }
+}
+
+int Device::getId(const std::vector<std::string>& texts)
+{
+    if (!link)
+        return Protocol::notConnected;
+    try {
+        link->beginFrame();
+        link->putByte(0x30);
+        for (const std::string& text : texts) {
+            for (char c : text)
+                link->putByte(static_cast<std::uint8_t>(c));
+            link->putByte(0);
+        }
+        link->endFrame();
+        link->printTxFrame();
+        std::clog << std::endl;
+        if (link->doTxRx(200, 3) != Protocol::success) {
+            std::cerr << "doGetId() error" << std::endl;
+            return Protocol::rxError;
+        }
+        link->printRxFrame();
+        std::clog << std::endl;
+        if (link->replyCode() != 0x31) {
+            std::cerr << "getId reply error" << std::endl
+                      << "buf[2]==0x" << std::hex << static_cast<unsigned>(link->replyCode()) << std::dec
+                      << std::endl;
+            return Protocol::rxError;
+        }
+        std::cerr << "getId finished" << std::endl;
+        return Protocol::success;
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(std::cout, "Device::getId() - disconnected", e.what());
+        return Protocol::notConnected;
+    }
+}
+
+namespace {
+
+struct TableCommand {
+    std::uint8_t command;
+    std::uint8_t moreParts;
+    std::uint8_t lastPart;
+    const char* failure;
+    const char* name;
+    const char* exceptionTitle;
+};
+
+const TableCommand stringsCommand = {0x20, 0x21, 0x22, "readStrings() error", "Device::readStrings(",
+                                     "Device::readStrings() - disconnected"};
+const TableCommand structureCommand = {0x10, 0x11, 0x12, "readConfiguration error", "Device::readConfiguration(",
+                                       "Device::readConfiguration() - disconnected"};
+
+int readTablePart(Protocol& link, const TableCommand& table, int part, std::string& data)
+{
+    link.beginFrame();
+    link.putByte(table.command);
+    link.putByte(static_cast<std::uint8_t>(part));
+    link.endFrame();
+    if (link.doTxRx(300, 3) != Protocol::success) {
+        std::cerr << table.failure << std::endl;
+        return Protocol::rxError;
+    }
+    const std::uint8_t code = link.replyCode();
+    if (code != table.moreParts && code != table.lastPart) {
+        std::cout << "********* ERROR *********" << std::endl
+                  << table.name << part << ", data) - reply error" << std::endl
+                  << " code = 0x" << std::hex << static_cast<unsigned>(code) << std::dec << std::endl
+                  << asterisks29 << std::endl;
+        return Protocol::rxError;
+    }
+    data.append(reinterpret_cast<const char*>(link.replyPayload()),
+                static_cast<std::size_t>(std::max(link.replyPayloadLength(), 0)));
+    return code == table.lastPart ? Protocol::lastPart : Protocol::success;
+}
+
+} // namespace
+
+int Device::readStrings(int part, std::string& data)
+{
+    if (!link)
+        return Protocol::notConnected;
+    try {
+        return readTablePart(*link, stringsCommand, part, data);
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(std::cout, stringsCommand.exceptionTitle, e.what());
+        return Protocol::notConnected;
+    }
+}
+
+int Device::readConfiguration(int part, std::string& data)
+{
+    if (!link)
+        return Protocol::notConnected;
+    try {
+        return readTablePart(*link, structureCommand, part, data);
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(std::cout, structureCommand.exceptionTitle, e.what());
+        return Protocol::notConnected;
+    }
+}
+
+int Device::readValues()
+{
+    Lock lock(mutex);
+    if (!link)
+        return Protocol::notConnected;
+    try {
+        link->beginFrame();
+        for (std::uint8_t byte : {0x40, 0x00, 0x00, 0x00, 0x40})
+            link->putByte(byte);
+        link->endFrame();
+        if (const int result = exchangeOnce(*link, "readValues "))
+            return result;
+        if (link->replyCode() != 0x41) {
+            std::cerr << "readValues reply error" << std::endl;
+            return Protocol::rxError;
+        }
+        movra::io::hexdump(link->receivedFrame(), link->receivedLength());
+        std::cerr << "size: " << link->receivedLength() << std::endl
+                  << "**********" << std::endl
+                  << std::string(reinterpret_cast<const char*>(link->replyPayload()),
+                                 static_cast<std::size_t>(std::max(link->replyPayloadLength(), 0)))
+                  << std::endl
+                  << "**********" << std::endl
+                  << "readValues finished" << std::endl;
+        return Protocol::success;
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(std::cout, "Device::readValues() - disconnected", e.what());
+        return Protocol::notConnected;
+    }
+}
+
+bool Device::readTable(bool strings, std::string& data)
+{
+    const char* const failure =
+        strings ? "Device::initialize() - ****** ERROR readStrings()" : "Device::initialize() - ****** ERROR readConfiguration()";
+    int part = 0;
+    int failuresLeft = tableFailures;
+    data.clear();
+    for (;;) {
+        if (part >= maxTableParts) {
+            // The device keeps announcing parts that no part number can reach.
+            std::cout << "Device::initialize() - more than " << maxTableParts << " parts" << std::endl;
+            break;
+        }
+        const int result = strings ? readStrings(part, data) : readConfiguration(part, data);
+        if (result == Protocol::success) {
+            if (!strings)
+                std::cout << "Device::initialize() - readConfiguration() #" << part << std::endl;
+            ++part;
+            continue;
+        }
+        if (result == Protocol::lastPart) {
+            if (!strings)
+                std::cout << "Device::initialize() - readConfiguration() #" << part << " last" << std::endl;
+            return true;
+        }
+        if (--failuresLeft <= 0)
+            break;
+    }
+    std::cout << failure << std::endl;
+    disconnect();
+    return false;
+}
+
+bool Device::decodeStructure(const std::string& description)
+{
+    ConfigurationDecoder decoder(names);
+    std::unique_ptr<Folder> tree;
+    try {
+        tree = decoder.decode(description);
+    } catch (const ConfigurationDecoder::Malformed& e) {
+        printExceptionBlock(std::cout, "Device::initialize() - malformed configuration", e.what());
+        disconnect();
+        return false;
+    }
+    // Tree, banks and tables go in together: every table entry points into this tree and
+    // every item into these banks.
+    root = std::move(tree);
+    banks.swap(decoder.banks);
+    pathToId.swap(decoder.pathToId);
+    idToEntry.swap(decoder.idToEntry);
+    itemCounter = decoder.itemCounter;
+    liveItems.clear();
+    liveItems.reserve(idToEntry.size());
+    for (const auto& entry : idToEntry)
+        liveItems.push_back(entry.second);
+    std::sort(liveItems.begin(), liveItems.end(), std::less<const FolderEntry*>());
+    ++generation_;
+    return true;
+}
+
+void Device::initialize()
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(std::rand()));
+    Lock lock(mutex);
+    std::cout << "Device::initialize()" << std::endl;
+    if (!link) {
+        std::cout << "Device::initialize() - not connected" << std::endl;
+        return;
+    }
+    forgetTables();
+
+    std::uint8_t mac[6] = {0, 0, 0, 0, 0, 0};
+    movra::io::getMacAddress(mac);
+    // The adapter address is the login key; it is not shown.
+    std::cout << "MAC: " << maskedBytes(6) << std::endl;
+
+    std::cout << "Device::initialize() - trying to login with MAC" << std::endl;
+    const std::uint8_t key[8] = {0, 0, mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]};
+    login(key, 0x13);
+
+    std::cout << "Device::initialize() - updating login status" << std::endl;
+    updateLoginStatus();
+    std::cout << (loggedIn ? "Device::initialize() - MAC login successful"
+                           : "Device::initialize() - MAC login not successful")
+              << std::endl;
+
+    std::cout << "Device::initialize() - readStrings()" << std::endl;
+    std::string data;
+    if (!readTable(true, data))
+        return;
+    names = splitNameTable(data);
+
+    std::cout << "Device::initialize() - readConfiguration()" << std::endl;
+    if (!readTable(false, data))
+        return;
+
+    if (link && !decodeStructure(data))
+        return;
+
+    std::cout << std::endl << std::endl << asterisks29 << std::endl << asterisks29 << std::endl << std::endl << std::endl
+              << "Device::initialize() - finished" << std::endl;
+}

@@ -1,0 +1,160 @@
+#ifndef KVEL3HOST_DEVICE_H
+#define KVEL3HOST_DEVICE_H
+
+#include "Bank.h"
+#include "EntryDescription.h"
+#include "Folder.h"
+#include "Logger.h"
+
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Protocol;
+
+namespace movra {
+namespace xml {
+class ixmlbasestream;
+class oxmlbasestream;
+}  // namespace xml
+}  // namespace movra
+
+// The server's picture of one measuring device on one serial port: the connection (wake-up,
+// login, name table and structure read-out, decoding into the data-point tree) and the
+// access to its values through bank images and range frames.
+//
+// Every operation takes the recursive `mutex` for its whole run; callers may take it
+// themselves around a sequence of calls. Lock order: the owner's lock, then `mutex`, then
+// the recorder's lock. The link commands marked "under the caller's lock" expect `mutex` to
+// be held already.
+//
+// A disconnect (requested, or after a link failure inside any exchange) frees the tree:
+// pointers to entries must not be kept across an exchange unless `generation()` is
+// unchanged afterwards.
+class Device {
+public:
+    Device();
+    // Ends a running recording and waits for its thread before anything else goes.
+    ~Device();
+
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // --- connection ---
+
+    // Disconnects and remembers the port for the next connect(); opens nothing.
+    void connect(const std::string& port);
+    // The full connection: open, wake-up, ping, login, read-out, first read of all values.
+    // Success shows in isConnected().
+    void connect();
+    // True when connected, else tries connect() once.
+    bool ensureConnected();
+    // Stops the recording and forgets everything read from the device.
+    void disconnect();
+    bool isConnected();
+
+    bool ping(int byteCount);
+    // Link commands, under the caller's lock. Result codes as the link's (0, 1, 100, 101, 200).
+    int doPing(int byteCount);
+    int getId(const std::vector<std::string>& texts);
+    // One part of the name table / structure description appended to data: 0 when more
+    // parts follow, 1 after the last.
+    int readStrings(int part, std::string& data);
+    int readConfiguration(int part, std::string& data);
+    // Diagnostic read of bank 0, addresses 0 to 63.
+    int readValues();
+    // Login, name table, structure and tree; called by connect().
+    void initialize();
+
+    // --- data access ---
+
+    FolderEntry* findEntry(const std::string& path);
+    std::string getPath(const std::string& itemId);
+    // For an item that findEntry returned in this connection; "" / nothing for any other.
+    std::string getValueText(FolderEntry* item);
+    void requestEntryUpdate(FolderEntry* item);
+    void requestUpdateAll();
+    void requestUpdate(const std::string& itemId);
+    void requestUpdates(const std::vector<std::string>& itemIds);
+    void requestUpdateByPath(const std::string& path);
+    void requestUpdatesByPath(const std::vector<std::string>& paths);
+    // Stores the value text and marks it for writing; a text that does not convert throws
+    // and stores nothing.
+    void setValue(const std::string& itemId, const std::string& text);
+    std::string getValues(const std::vector<std::string>& itemIds);
+    void writeValue(movra::xml::oxmlbasestream& out, const std::string& itemId);
+    void writeValues(movra::xml::oxmlbasestream& out, const std::vector<std::string>& itemIds);
+    void writeLookup(movra::xml::oxmlbasestream& out, const std::string& path);
+    void writeStructure(movra::xml::oxmlbasestream& out, bool valuesOnly);
+    // Reads a values-only configuration tree into the values and marks them for writing.
+    void loadValues(movra::xml::ixmlbasestream& in);
+    std::vector<std::string> resolveIds(const std::vector<std::string>& selections);
+    // The `deviceStatus` element.
+    void writeStatus(movra::xml::oxmlbasestream& out);
+
+    // Carry every byte marked for reading / writing to the device, frame by frame.
+    void handleUpdateRequests();
+    void handleWriteRequests();
+    // One value by address; 0, 101 or 200.
+    int readValueDirect(const EntryDescription& description, std::uint8_t* destination);
+    int writeValueDirect(const EntryDescription& description, const std::uint8_t* source);
+
+    void login(const std::uint8_t key[8], std::uint8_t mode);
+    void logout();
+    void writeHostKey(const std::uint8_t key[8]);
+    void updateLoginStatus();
+
+    // --- state ---
+
+    // Changes whenever the tree and tables are dropped or replaced.
+    std::uint64_t generation();
+    const std::string& port() const { return portName; }
+    bool isLoggedIn();
+    Folder* rootFolder() { return root.get(); }
+    const std::vector<std::string>& nameTable() const { return names; }
+    const std::map<std::string, std::string>& pathTable() const { return pathToId; }
+    const std::map<std::string, FolderEntry*>& itemTable() const { return idToEntry; }
+    const BankMap& bankImages() const { return banks; }
+
+    static const char* const hostVersion;
+    static const char* const hostDate;
+
+    // The Device lock.
+    boost::recursive_mutex mutex;
+
+private:
+    // Sends one range to the device (read: 0x40, write: 0x50) and checks the reply.
+    int exchangeDirect(std::uint8_t command, const EntryDescription& description, const std::uint8_t* source,
+                       std::uint8_t* destination, bool secret);
+    // The name table or structure, part by part, within 10 failures; false when it failed.
+    bool readTable(bool strings, std::string& data);
+    // Decodes the structure and installs tree and tables; false (disconnected) when malformed.
+    bool decodeStructure(const std::string& description);
+    void forgetTables();
+    bool isLiveItem(const FolderEntry* item) const;
+    FolderEntry* lookupId(const std::string& itemId);
+
+    std::string portName;
+    std::unique_ptr<Protocol> link;
+    std::unique_ptr<Folder> root;
+    int itemCounter;
+    bool loggedIn;
+    BankMap banks;
+    std::map<std::string, std::string> pathToId;
+    std::map<std::string, FolderEntry*> idToEntry;
+    std::vector<std::string> names;
+    // The data items of the current tree, sorted by address, to tell live from stale pointers.
+    std::vector<const FolderEntry*> liveItems;
+    std::uint64_t generation_;
+
+public:
+    // The recorder. Declared last so that it is destroyed first: its destructor ends the
+    // recording and waits for the thread while the tables, banks and lock still exist.
+    Logger logger;
+};
+
+#endif

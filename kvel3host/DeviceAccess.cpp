@@ -1,0 +1,350 @@
+// Data access on a connected Device: lookups, value texts, range exchanges, direct access,
+// login and the status element.
+
+#include "Device.h"
+
+#include "DeviceTrace.h"
+#include "NodeWriter.h"
+#include "RangeWalk.h"
+
+#include "ktprot/Protocol.h"
+#include "movra/exception/io_error.h"
+#include "movra/xml/failure.h"
+#include "movra/xml/ixmlbasestream.h"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+using Lock = boost::recursive_mutex::scoped_lock;
+
+constexpr std::uint8_t readCommand = 0x40;
+constexpr std::uint8_t writeCommand = 0x50;
+constexpr std::uint8_t rangeReply = 0x41;
+constexpr std::uint8_t logoutMode = 0x10;
+
+// Device values reached by address rather than through the bank images.
+const EntryDescription loginKey(0x12, 5, 0, 8);
+const EntryDescription loginMode(0x12, 5, 8, 1);
+const EntryDescription hostKey(0x12, 4, 0, 8);
+
+const char* const asterisks29 = "*****************************";
+
+} // namespace
+
+// --- lookups and requests ---
+
+FolderEntry* Device::lookupId(const std::string& itemId)
+{
+    return idToEntry[itemId];
+}
+
+bool Device::isLiveItem(const FolderEntry* item) const
+{
+    return item && std::binary_search(liveItems.begin(), liveItems.end(), item, std::less<const FolderEntry*>());
+}
+
+FolderEntry* Device::findEntry(const std::string& path)
+{
+    Lock lock(mutex);
+    return lookupId(pathToId[path]);
+}
+
+std::string Device::getPath(const std::string& itemId)
+{
+    Lock lock(mutex);
+    for (const auto& entry : pathToId) {
+        if (entry.second == itemId)
+            return entry.first;
+    }
+    return std::string();
+}
+
+std::string Device::getValueText(FolderEntry* item)
+{
+    Lock lock(mutex);
+    return isLiveItem(item) ? item->getValueString() : std::string();
+}
+
+void Device::requestEntryUpdate(FolderEntry* item)
+{
+    Lock lock(mutex);
+    if (isLiveItem(item))
+        item->requestUpdate();
+}
+
+void Device::requestUpdateAll()
+{
+    Lock lock(mutex);
+    if (root)
+        root->requestUpdate();
+}
+
+void Device::requestUpdate(const std::string& itemId)
+{
+    Lock lock(mutex);
+    if (FolderEntry* item = lookupId(itemId))
+        item->requestUpdate();
+}
+
+void Device::requestUpdates(const std::vector<std::string>& itemIds)
+{
+    Lock lock(mutex);
+    for (const std::string& id : itemIds)
+        requestUpdate(id);
+}
+
+void Device::requestUpdateByPath(const std::string& path)
+{
+    Lock lock(mutex);
+    if (FolderEntry* item = findEntry(path))
+        item->requestUpdate();
+}
+
+void Device::requestUpdatesByPath(const std::vector<std::string>& paths)
+{
+    Lock lock(mutex);
+    for (const std::string& path : paths)
+        requestUpdateByPath(path);
+}
+
+void Device::setValue(const std::string& itemId, const std::string& text)
+{
+    Lock lock(mutex);
+    if (FolderEntry* item = lookupId(itemId)) {
+        item->setValueString(text);
+        item->requestWrite();
+    }
+}
+
+std::string Device::getValues(const std::vector<std::string>& itemIds)
+{
+    Lock lock(mutex);
+    std::string text;
+    for (const std::string& id : itemIds) {
+        const FolderEntry* item = lookupId(id);
+        if (!text.empty())
+            text += ' ';
+        text += item ? item->getValueString() : std::string("0");
+    }
+    return text;
+}
+
+void Device::writeValue(movra::xml::oxmlbasestream& out, const std::string& itemId)
+{
+    Lock lock(mutex);
+    if (const FolderEntry* item = lookupId(itemId))
+        item->writeValue(out);
+}
+
+void Device::writeValues(movra::xml::oxmlbasestream& out, const std::vector<std::string>& itemIds)
+{
+    Lock lock(mutex);
+    for (const std::string& id : itemIds)
+        writeValue(out, id);
+}
+
+void Device::writeLookup(movra::xml::oxmlbasestream& out, const std::string& path)
+{
+    Lock lock(mutex);
+    if (const FolderEntry* item = findEntry(path))
+        item->writeLookup(out, path);
+}
+
+void Device::writeStructure(movra::xml::oxmlbasestream& out, bool valuesOnly)
+{
+    Lock lock(mutex);
+    if (root)
+        root->writeStructure(out, names, valuesOnly);
+}
+
+void Device::loadValues(movra::xml::ixmlbasestream& in)
+{
+    Lock lock(mutex);
+    movra::xml::attributemap attributes;
+    if (!in.expectTag("folder", attributes))
+        throw movra::xml::failure("missing root folder");
+    if (!root)
+        throw movra::xml::failure("no root node");
+    root->loadValues(in, names);
+    if (!in.expect(movra::xml::endtag()))
+        throw movra::xml::failure("missing closing tag");
+}
+
+std::vector<std::string> Device::resolveIds(const std::vector<std::string>& selections)
+{
+    Lock lock(mutex);
+    std::vector<std::string> ids;
+    ids.reserve(selections.size());
+    for (const std::string& selection : selections)
+        ids.push_back(!selection.empty() && selection[0] == ':' ? pathToId[selection] : selection);
+    return ids;
+}
+
+void Device::writeStatus(movra::xml::oxmlbasestream& out)
+{
+    Lock lock(mutex);
+    // boost writes the fraction only when it is not 0.
+    const std::string now = boost::posix_time::to_iso_extended_string(boost::posix_time::microsec_clock::universal_time());
+    NodeWriter(out)
+        .start("deviceStatus")
+        .attribute("status", link ? "connected" : "disconnected")
+        .attribute("port", portName)
+        .attribute("datetime", now)
+        .attribute("mode", loggedIn ? "admin" : "user")
+        .attribute("host_version", hostVersion)
+        .attribute("host_date", hostDate)
+        .end();
+}
+
+// --- range exchanges ---
+
+void Device::handleUpdateRequests()
+{
+    Lock lock(mutex);
+    if (!link) {
+        std::cout << "********* ERROR *********" << std::endl;
+        std::cerr << "Device::handleUpdateRequests() - no protocol" << std::endl;
+        std::cout << "*************************" << std::endl;
+        return;
+    }
+    try {
+        RangeWalk walk(RangeWalk::update);
+        while (walk.pending(banks)) {
+            link->beginFrame();
+            link->putByte(readCommand);
+            walk.buildFrame(banks, *link);
+            link->endFrame();
+            if (link->doTxRx(100, 3) != Protocol::success)
+                return;
+            walk.applyReply(banks, *link, link->replyPayloadLength());
+        }
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(std::cout, nullptr, e.what());
+    }
+}
+
+void Device::handleWriteRequests()
+{
+    Lock lock(mutex);
+    if (!link)
+        return;
+    try {
+        RangeWalk walk(RangeWalk::write);
+        while (walk.pending(banks)) {
+            link->beginFrame();
+            link->putByte(writeCommand);
+            walk.buildFrame(banks, *link);
+            link->endFrame();
+            std::cerr << "WRITE REQUEST " << walk.frameBudget() << ' ' << walk.dataBudget() << std::endl;
+            if (link->doTxRx(1000, 3) != Protocol::success) {
+                std::cerr << "handleWriteRequests error" << std::endl;
+                return;
+            }
+            walk.applyReply(banks, *link, link->replyPayloadLength());
+        }
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(std::cout, nullptr, e.what());
+    }
+}
+
+// --- direct access ---
+
+int Device::exchangeDirect(std::uint8_t command, const EntryDescription& description, const std::uint8_t* source,
+                           std::uint8_t* destination, bool secret)
+{
+    Lock lock(mutex);
+    if (!link)
+        return Protocol::notConnected;
+    const bool reading = command == readCommand;
+    // One range header carries the address in 16 bits and the length in one byte.
+    if (description.size < 0 || description.size > 255 || description.address < 0 || description.address > 0xFFFF)
+        return Protocol::rxError;
+    try {
+        link->beginFrame();
+        link->putByte(command);
+        link->putByte(static_cast<std::uint8_t>(description.bank));
+        link->putByte(static_cast<std::uint8_t>(description.address >> 8));
+        link->putByte(static_cast<std::uint8_t>(description.address));
+        link->putByte(static_cast<std::uint8_t>(description.size));
+        if (secret)
+            link->markSecret();
+        for (int i = 0; !reading && i < description.size; ++i)
+            link->putByte(source[i]);
+        link->endFrame();
+        if (link->doTxRx(100, 3) != Protocol::success) {
+            std::cerr << (reading ? "readValueDirect error" : "writeValueDirect error") << std::endl;
+            return Protocol::rxError;
+        }
+        const char* const replyError =
+            reading ? "Device::readValueDirect() - reply error" : "Device::writeValueDirect() - reply error";
+        if (link->replyCode() != rangeReply) {
+            std::cerr << "********* ERROR *********" << std::endl
+                      << replyError << std::endl
+                      << " code = 0x" << std::hex << static_cast<unsigned>(link->replyCode()) << std::dec << std::endl
+                      << asterisks29 << std::endl;
+            return Protocol::rxError;
+        }
+        if (reading) {
+            if (link->receivedLength() != description.size + 5) {
+                std::cerr << "********* ERROR *********" << std::endl
+                          << replyError << std::endl
+                          << " size error" << std::endl
+                          << asterisks29 << std::endl;
+                return Protocol::rxError;
+            }
+            std::copy(link->replyPayload(), link->replyPayload() + description.size, destination);
+        }
+        return Protocol::success;
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(std::cerr, reading ? nullptr : "Device::writeValueDirect() - disconnected", e.what());
+        return Protocol::notConnected;
+    }
+}
+
+int Device::readValueDirect(const EntryDescription& description, std::uint8_t* destination)
+{
+    return exchangeDirect(readCommand, description, nullptr, destination, false);
+}
+
+int Device::writeValueDirect(const EntryDescription& description, const std::uint8_t* source)
+{
+    return exchangeDirect(writeCommand, description, source, nullptr, false);
+}
+
+void Device::login(const std::uint8_t key[8], std::uint8_t mode)
+{
+    std::cout << "LOGIN (0x" << std::hex << static_cast<unsigned>(mode) << std::dec << "): " << maskedBytes(8)
+              << std::endl;
+    Lock lock(mutex);
+    exchangeDirect(writeCommand, loginKey, key, nullptr, true);
+    writeValueDirect(loginMode, &mode);
+}
+
+void Device::logout()
+{
+    Lock lock(mutex);
+    const std::uint8_t mode = logoutMode;
+    writeValueDirect(loginMode, &mode);
+}
+
+void Device::writeHostKey(const std::uint8_t key[8])
+{
+    std::cout << "HOSTKEY: " << maskedBytes(8) << std::endl;
+    Lock lock(mutex);
+    exchangeDirect(writeCommand, hostKey, key, nullptr, true);
+}
+
+void Device::updateLoginStatus()
+{
+    Lock lock(mutex);
+    std::uint8_t status = 0;
+    readValueDirect(loginMode, &status);
+    loggedIn = status == 1;
+}
