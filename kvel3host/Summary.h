@@ -1,0 +1,35 @@
+#ifndef KVEL3HOST_SUMMARY_H
+#define KVEL3HOST_SUMMARY_H
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+
+namespace movra {
+namespace xml {
+class oxmlbasestream;
+}
+}  // namespace movra
+
+// What a finished recording leaves in `summary.xml`: interval in milliseconds, samples
+// done and the device's serial number. The numbers are kept as text so that a summary
+// read back from disk can carry "?" in any field.
+struct Summary {
+    std::string interval;
+    std::string samples;
+    std::string serial;
+
+    void setSerial(const std::string& text);
+    void setInterval(int milliseconds);
+    void setSamples(int count);
+
+    // The element `summary`; `serial` is left out when empty.
+    void write(movra::xml::oxmlbasestream& out) const;
+    // Creates or truncates `summary.xml` in the folder (indented layout); reports nothing.
+    void save(const boost::filesystem::path& folder) const;
+    // Reads `summary.xml` of the folder. Never fails: a missing, running or broken
+    // summary gives "?" in all three fields.
+    void load(const boost::filesystem::path& folder);
+};
+
+#endif

@@ -1,0 +1,128 @@
+#include "documents_support.h"
+
+#include "XmlCopy.h"
+
+#include "movra/xml/ixmlstream.h"
+#include "movra/xml/node.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string copyOf(const std::string& document)
+{
+    std::istringstream input(document);
+    movra::xml::ixmlstream in(input);
+    return compactOutput([&](movra::xml::oxmlbasestream& out) { copyXmlDocument(out, in); });
+}
+
+TEST(XmlCopy, CopiesEveryNodeButTheDeclarationInTheWritersLayout)
+{
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"latin1\"?>\n"
+        "<a x=\"1 &lt; 2\">\n"
+        "  <b>  two  \t blanks\n here </b>\n"
+        "  <!-- note -->\n"
+        "  <?pi data?>\n"
+        "  <c><![CDATA[<raw>]]></c>\n"
+        "</a>\n";
+    EXPECT_EQ(copyOf(document),
+              "<a x=\"1 &lt; 2\"><b>two blanks here</b><!-- note --><?pi data?><c><![CDATA[<raw>]]></c></a>");
+    EXPECT_EQ(copyOf("<?xml version=\"1.0\"?><a/>\n<!-- after -->\n"), "<a/><!-- after -->");
+}
+
+TEST(XmlCopy, NonXmlCopiesNothing)
+{
+    EXPECT_EQ(copyOf(""), "");
+    EXPECT_EQ(copyOf(" <?xml version=\"1.0\"?><a/>"), "");
+    EXPECT_EQ(copyOf("<?xml version=\"2.0\"?><a/>"), "");
+
+    ScratchDir dir;
+    EXPECT_EQ(compactOutput([&](movra::xml::oxmlbasestream& out) { copyXmlFile(out, dir.path() / "none.xml"); }), "");
+}
+
+TEST(XmlCopy, ADocumentThatBreaksOffIsClosed)
+{
+    // A stopped recording's log file: no end tag of `samples`.
+    EXPECT_EQ(copyOf("<?xml version=\"1.0\"?><samples>\n<value path=\":a\"/>\n<row dtime=\"0000000.000000\">1</row>\n"),
+              "<samples><value path=\":a\"/><row dtime=\"0000000.000000\">1</row></samples>");
+    // A syntax error in the middle ends the copy there.
+    EXPECT_EQ(copyOf("<?xml version=\"1.0\"?><a><b><c/></b><d></x></a>"), "<a><b><c/></b></a>");
+    // Nothing is shown of an element until one end tag inside it has been read.
+    EXPECT_EQ(copyOf("<?xml version=\"1.0\"?><a><b>"), "");
+    EXPECT_EQ(copyOf("<?xml version=\"1.0\"?><a><b/><c>t"), "<a><b/></a>");
+}
+
+// For every length at which a log file can be caught while the recorder writes it, the
+// copy holds exactly the rows and values that are complete in it, and never part of one.
+TEST(XmlCopy, ALogFileCaughtMidWriteNeverShowsATornRow)
+{
+    struct Line {
+        std::string written;
+        std::string copied;
+    };
+    const std::vector<Line> lines = {
+        {"<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/>", "<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/>"},
+        {"<value path=\":$DEVICE:$MEASURE:$U\"/>", "<value path=\":$DEVICE:$MEASURE:$U\"/>"},
+        {"<row dtime=\"0000000.000012\">123456 3.25 true false</row>",
+         "<row dtime=\"0000000.000012\">123456 3.25 true false</row>"},
+        {"<row dtime=\"0000001.000013\">123456 a&amp;b</row>", "<row dtime=\"0000001.000013\">123456 a&amp;b</row>"},
+        // A row whose items all have empty values.
+        {"<row dtime=\"0000002.000011\"></row>", "<row dtime=\"0000002.000011\"/>"},
+        {"<row dtime=\"0000003.000010\">123456 -1e+07</row>", "<row dtime=\"0000003.000010\">123456 -1e+07</row>"},
+    };
+    std::string file = "<?xml version=\"1.0\"?><samples>\n";
+    std::vector<std::size_t> lineEnds;
+    for (const Line& line : lines) {
+        file += line.written;
+        lineEnds.push_back(file.size());
+        file += "\n";
+    }
+    file += "</samples>";
+
+    for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+        std::size_t complete = 0;
+        while (complete < lineEnds.size() && lineEnds[complete] <= cut)
+            ++complete;
+        const std::string copy = copyOf(file.substr(0, cut));
+        if (complete == 0) {
+            EXPECT_EQ(copy, "") << "cut at " << cut;
+            continue;
+        }
+        std::string expected = "<samples>";
+        for (std::size_t i = 0; i < complete; ++i)
+            expected += lines[i].copied;
+        expected += "</samples>";
+        EXPECT_EQ(copy, expected) << "cut at " << cut;
+    }
+}
+
+// A writer whose output fails after a number of nodes, like a dropped connection.
+class FailingWriter : public movra::xml::oxmlbasestream {
+public:
+    explicit FailingWriter(int budget) : budget(budget) {}
+    oxmlbasestream& write(const movra::xml::node*) override
+    {
+        if (budget-- <= 0)
+            throw std::runtime_error("connection lost");
+        return *this;
+    }
+    int budget;
+};
+
+TEST(XmlCopy, AFailingWriterEndsTheCopyWithoutAnError)
+{
+    for (int budget = 0; budget < 6; ++budget) {
+        std::istringstream input("<?xml version=\"1.0\"?><a><b>t</b><c/></a>");
+        movra::xml::ixmlstream in(input);
+        FailingWriter out(budget);
+        EXPECT_NO_THROW(copyXmlDocument(out, in));
+    }
+}
+
+}  // namespace
