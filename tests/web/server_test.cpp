@@ -30,6 +30,7 @@ struct EchoService : WebService {
         *writer << name << '|' << getRelativeResource(request->getResource()) << '|' << request->getQueryString()
                 << '|' << std::string(request->getContent(), request->getContentLength());
         writer->send();
+        if (request->getQueryString() == "twice") conn->finish();  // a careless service
     }
     std::string name;
 };
@@ -193,13 +194,19 @@ TEST_F(WebServerTest, KeepAliveReusesOneConnectionAndHttp10Closes) {
             EXPECT_EQ(response.body(), "a|" + std::to_string(i) + "||");
             EXPECT_TRUE(response.keep_alive());
         }
-        EXPECT_EQ(server_->getConnections(), 1u);
+            EXPECT_EQ(server_->getConnections(), 1u);
     }
     Client old_client(port);
     const Response response = old_client.request("GET", "/a/old", {}, {}, "HTTP/1.0");
     EXPECT_EQ(response.body(), "a|old||");
     EXPECT_FALSE(response.keep_alive());
     EXPECT_TRUE(old_client.closedByServer());
+}
+
+TEST_F(WebServerTest, SecondFinishOfOneResponseIsHarmless) {
+    Client client(start());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.request("GET", "/a/x?twice").body(), "a|x|twice|");
+    EXPECT_EQ(client.request("GET", "/a/y").body(), "a|y||");
 }
 
 TEST_F(WebServerTest, ChunkedSending) {

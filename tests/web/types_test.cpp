@@ -83,6 +83,7 @@ void dropCounted(CountedService* service) {
 }  // namespace
 
 TEST(PionPlugin, RegistryByName) {
+    created = destroyed = 0;
     PionPlugin::CreateFunction create;
     PionPlugin::DestroyFunction destroy;
     EXPECT_TRUE(PionPlugin::findStaticEntryPoint("FileService", create, destroy));

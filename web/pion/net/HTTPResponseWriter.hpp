@@ -62,6 +62,9 @@ public:
         content_ += text;
         return *this;
     }
+    // Kept for callers written against the copy-free form; the text is copied all the same,
+    // so it need not outlive the send.
+    HTTPResponseWriter& writeNoCopy(const std::string& text) { return write(text); }
     // Appends shared text without copying it when nothing else is buffered.
     HTTPResponseWriter& writeShared(std::shared_ptr<const std::string> text);
     HTTPResponseWriter& operator<<(const std::string& text) { return write(text); }

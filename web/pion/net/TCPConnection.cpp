@@ -14,7 +14,6 @@ TCPConnectionPtr TCPConnection::create(boost::asio::io_context& io, ConnectionHa
 TCPConnection::TCPConnection(boost::asio::io_context& io, ConnectionHandler finished)
     : strand_(boost::asio::make_strand(io)),
       socket_(io),
-      timer_(io),
       read_buffer_(1 << 20),
       finished_(std::move(finished)) {}
 
@@ -68,18 +67,19 @@ void TCPConnection::asyncWrite(std::vector<boost::asio::const_buffer> buffers, s
 }
 
 void TCPConnection::armTimer(std::chrono::milliseconds timeout) {
-    const unsigned generation = ++timer_generation_;
-    timer_.expires_after(timeout);
-    boost::weak_ptr<TCPConnection> weak = shared_from_this();
-    timer_.async_wait(boost::asio::bind_executor(strand_, [weak, generation](const boost::system::error_code& ec) {
-        const TCPConnectionPtr self = weak.lock();
-        if (!ec && self && self->timer_generation_ == generation) self->closeOnStrand();
-    }));
+    deadline_ = (std::chrono::steady_clock::now() + timeout).time_since_epoch().count();
 }
 
-void TCPConnection::disarmTimer() {
-    ++timer_generation_;
-    timer_.cancel();
+void TCPConnection::expireIfDue(std::chrono::steady_clock::time_point now) {
+    const auto due = [this](std::chrono::steady_clock::time_point at) {
+        const auto deadline = deadline_.load();
+        return deadline != 0 && deadline <= at.time_since_epoch().count();
+    };
+    if (!due(now)) return;
+    // The operation may have finished (and disarmed) meanwhile: look again on the strand.
+    boost::asio::dispatch(strand_, [self = shared_from_this(), due, now] {
+        if (due(now)) self->closeOnStrand();
+    });
 }
 
 std::string TCPConnection::getRemoteIp() const {

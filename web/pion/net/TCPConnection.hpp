@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/enable_shared_from_this.hpp>
@@ -59,14 +58,23 @@ public:
     // A write that takes longer than this closes the connection.
     void setWriteTimeout(std::chrono::milliseconds timeout) { write_timeout_ = timeout; }
 
-    // On the strand only: the connection is closed unless disarm comes first.
+    // On the strand only: after `timeout` the connection may be closed (see expireIfDue)
+    // unless disarm comes first.
     void armTimer(std::chrono::milliseconds timeout);
-    void disarmTimer();
+    void disarmTimer() { deadline_ = 0; }
+    // Called now and then by the server from any thread: closes the connection when its
+    // deadline has passed.
+    void expireIfDue(std::chrono::steady_clock::time_point now);
 
     // Whether a response has been started for the request being handled, so that an error
     // page never follows a response already on its way.
     void setResponseStarted(bool started) { response_started_ = started; }
     bool isResponseStarted() const { return response_started_; }
+
+    // On the strand only: whether the server is reading the next request, so that a second
+    // finish of the same response cannot start a second read.
+    void setReading(bool reading) { reading_ = reading; }
+    bool isReading() const { return reading_; }
 
     std::string getRemoteIp() const;
 
@@ -76,14 +84,14 @@ private:
 
     Strand strand_;
     boost::asio::ip::tcp::socket socket_;
-    boost::asio::steady_timer timer_;
-    unsigned timer_generation_ = 0;
+    std::atomic<std::chrono::steady_clock::rep> deadline_{0};  // 0: no deadline
     std::chrono::milliseconds write_timeout_{60000};
     boost::beast::flat_buffer read_buffer_;
     ConnectionHandler finished_;
     std::atomic<bool> open_{true};
     std::atomic<LifecycleType> lifecycle_{LIFECYCLE_CLOSE};
     std::atomic<bool> response_started_{false};
+    bool reading_ = false;
 };
 
 }  // namespace pion::net

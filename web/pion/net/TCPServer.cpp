@@ -13,6 +13,8 @@ namespace {
 // ends its reads and writes at once); then the remaining queued work is abandoned. A handler
 // that is running is always waited for.
 constexpr std::chrono::seconds STOP_GRACE{2};
+// How often connections are checked for a passed deadline.
+constexpr std::chrono::milliseconds SWEEP_PERIOD{100};
 }  // namespace
 
 TCPServer::TCPServer(const boost::asio::ip::tcp::endpoint& endpoint)
@@ -28,9 +30,11 @@ void TCPServer::start() {
     // The workers of an earlier run must be gone before their io_context is replaced.
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
+    sweep_timer_.reset();
     acceptor_.reset();
     io_ = std::make_unique<boost::asio::io_context>(static_cast<int>(num_threads_));
     acceptor_ = std::make_unique<boost::asio::ip::tcp::acceptor>(boost::asio::make_strand(*io_));
+    sweep_timer_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
     try {
         acceptor_->open(endpoint_.protocol());
         acceptor_->set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
@@ -39,6 +43,7 @@ void TCPServer::start() {
         bound_port_ = acceptor_->local_endpoint().port();
     } catch (const std::exception& e) {
         PION_LOG_ERROR(logger_, "Unable to bind to port " << endpoint_.port() << ": " << e.what());
+        sweep_timer_.reset();
         acceptor_.reset();
         io_.reset();
         throw;
@@ -52,7 +57,10 @@ void TCPServer::start() {
         running_workers_ = num_threads_;
     }
     listening_ = true;
-    boost::asio::dispatch(acceptor_->get_executor(), [this] { acceptNext(); });
+    boost::asio::dispatch(acceptor_->get_executor(), [this] {
+        acceptNext();
+        sweepLater();
+    });
     for (std::size_t i = 0; i < num_threads_; ++i) workers_.emplace_back([this] { runWorker(); });
 }
 
@@ -91,13 +99,28 @@ void TCPServer::acceptNext() {
     });
 }
 
+void TCPServer::sweepLater() {
+    sweep_timer_->expires_after(SWEEP_PERIOD);
+    sweep_timer_->async_wait([this](const boost::system::error_code& ec) {
+        if (ec || !listening_) return;
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<TCPConnectionPtr> open;
+        {
+            std::lock_guard<std::mutex> lock(connections_mutex_);
+            connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
+                                              [](const boost::weak_ptr<TCPConnection>& c) { return c.expired(); }),
+                               connections_.end());
+            for (const auto& weak : connections_) {
+                if (TCPConnectionPtr connection = weak.lock()) open.push_back(std::move(connection));
+            }
+        }
+        for (const TCPConnectionPtr& connection : open) connection->expireIfDue(now);
+        sweepLater();
+    });
+}
+
 void TCPServer::track(const TCPConnectionPtr& connection) {
-    std::lock_guard<std::mutex> lock(connections_mutex_);
-    if (connections_.size() >= 64 && connections_.size() == connections_.capacity()) {
-        connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                          [](const boost::weak_ptr<TCPConnection>& c) { return c.expired(); }),
-                           connections_.end());
-    }
+    std::lock_guard<std::mutex> lock(connections_mutex_);  // the sweeper drops the closed ones
     connections_.push_back(connection);
 }
 
@@ -119,6 +142,7 @@ void TCPServer::stop(bool wait_until_finished) {
         boost::asio::dispatch(acceptor_->get_executor(), [this] {
             boost::system::error_code ignored;
             acceptor_->close(ignored);
+            sweep_timer_->cancel();
         });
         std::vector<TCPConnectionPtr> open;
         {
@@ -162,6 +186,7 @@ void TCPServer::shutdown() {
     stop();
     join();
     std::lock_guard<std::mutex> lock(state_mutex_);
+    sweep_timer_.reset();
     acceptor_.reset();
     io_.reset();  // destroys the work that was never run, and the connections it held
 }

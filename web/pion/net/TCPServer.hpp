@@ -6,6 +6,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/weak_ptr.hpp>
 
 #include <atomic>
@@ -65,6 +66,7 @@ protected:
 
 private:
     void acceptNext();
+    void sweepLater();
     void runWorker();
     void track(const TCPConnectionPtr& connection);
 
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<boost::asio::io_context> io_;
     std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+    std::unique_ptr<boost::asio::steady_timer> sweep_timer_;  // on the acceptor's strand
     std::vector<std::thread> workers_;
     std::atomic<bool> listening_{false};
     std::atomic<unsigned> bound_port_;

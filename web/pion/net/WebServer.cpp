@@ -115,6 +115,8 @@ void WebServer::finishConnection(const TCPConnectionPtr& connection) {
 }
 
 void WebServer::readRequest(const TCPConnectionPtr& connection) {
+    if (connection->isReading()) return;
+    connection->setReading(true);
     auto state = std::make_shared<RequestState>();
     state->connection = connection;
     HTTPParser::configure(state->parser);
@@ -140,6 +142,7 @@ bool connectionLost(const boost::system::error_code& ec) {
 void WebServer::onHeader(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec) {
     const TCPConnectionPtr& connection = state->connection;
     connection->disarmTimer();
+    if (ec) connection->setReading(false);
     if (ec || !connection->is_open()) {
         if (ec && !connectionLost(ec) && connection->is_open()) {
             sendBadRequest(connection);
@@ -186,6 +189,7 @@ void WebServer::readBody(const std::shared_ptr<RequestState>& state) {
 void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec) {
     TCPConnectionPtr connection = state->connection;
     connection->disarmTimer();
+    connection->setReading(false);
     if (ec || !connection->is_open() || !isListening()) {
         if (ec && !connectionLost(ec) && connection->is_open()) {
             sendBadRequest(connection);

@@ -173,7 +173,8 @@ void FileService::start() {
             std::lock_guard<std::mutex> lock(cache_mutex_);
             scanned_.insert(path.string());
         }
-        if (scan_setting_ != 2 && cache_setting_ > 0) loadFile(path, path.string());
+        std::shared_ptr<const CachedFile> ignored;
+        if (scan_setting_ != 2 && cache_setting_ > 0) loadFile(path, path.string(), path != file_, ignored);
     }
 }
 
@@ -183,18 +184,30 @@ void FileService::stop() {
     scanned_.clear();
 }
 
-std::shared_ptr<const FileService::CachedFile> FileService::loadFile(const fs::path& path, const std::string& key) {
+FileService::Lookup FileService::loadFile(const fs::path& path, const std::string& key, bool confine,
+                                          std::shared_ptr<const CachedFile>& result) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (::stat(path.c_str(), &info) != 0) return Lookup::Missing;
+    if (S_ISDIR(info.st_mode)) return Lookup::Directory;
+    if (!S_ISREG(info.st_mode)) return Lookup::Missing;
     if (cache_setting_ > 0) {
+        // A cached file passed the folder check when it was loaded.
         std::lock_guard<std::mutex> lock(cache_mutex_);
         const auto found = cache_.find(key);
         if (found != cache_.end() &&
             (cache_setting_ == 2 || (found->second->size == static_cast<std::uint64_t>(info.st_size) &&
                                      found->second->mtime.tv_sec == info.st_mtim.tv_sec &&
                                      found->second->mtime.tv_nsec == info.st_mtim.tv_nsec))) {
-            return found->second;
+            result = found->second;
+            return Lookup::Found;
         }
+    }
+    if (confine) {
+        // Symbolic links may lead out of the folder.
+        std::error_code ec;
+        const fs::path real = fs::canonical(path, ec);
+        if (ec) return Lookup::Missing;
+        if (!isWithin(real, directory_)) return Lookup::Outside;
     }
     auto file = std::make_shared<CachedFile>();
     file->path = path;
@@ -203,17 +216,20 @@ std::shared_ptr<const FileService::CachedFile> FileService::loadFile(const fs::p
     file->modified = info.st_mtim.tv_sec;
     file->last_modified = HTTPTypes::get_date_string(file->modified);
     file->mime = findMIMEType(path.filename().string());
-    if (max_chunk_size_ > 0 && file->size > max_chunk_size_) return file;  // streamed from disk
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return nullptr;
-    auto content = std::make_shared<std::string>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    file->size = content->size();
-    file->content = std::move(content);
-    if (cache_setting_ > 0) {
-        std::lock_guard<std::mutex> lock(cache_mutex_);
-        cache_[key] = file;
-    }
-    return file;
+    if (max_chunk_size_ == 0 || file->size <= max_chunk_size_) {
+        std::ifstream stream(path, std::ios::binary);
+        if (!stream) return Lookup::Missing;
+        auto content =
+            std::make_shared<std::string>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        file->size = content->size();
+        file->content = std::move(content);
+        if (cache_setting_ > 0) {
+            std::lock_guard<std::mutex> lock(cache_mutex_);
+            cache_[key] = file;
+        }
+    }  // else streamed from disk when it is sent, never cached
+    result = std::move(file);
+    return Lookup::Found;
 }
 
 void FileService::sendForbidden(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn,
@@ -225,7 +241,16 @@ void FileService::sendForbidden(net::HTTPRequestPtr& request, net::TCPConnection
 
 void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn) {
     const std::string relative = getRelativeResource(request->getResource());
+    const auto outside = [&] {
+        PION_LOG_WARN(logger(), "Request for file outside of directory (" << getResource() << "): " << relative);
+        sendForbidden(request, tcp_conn, " is not in the configured directory.");
+    };
+    const auto directory = [&] {
+        PION_LOG_WARN(logger(), "Request for directory (" << getResource() << "): " << relative);
+        sendForbidden(request, tcp_conn, " is a directory.");
+    };
     fs::path path;
+    bool confine = false;  // the configured file may lie anywhere, a requested one only in the folder
     if (relative.empty()) {
         if (file_.empty()) {
             PION_LOG_WARN(logger(), "No file option defined (" << getResource() << ")");
@@ -239,20 +264,11 @@ void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr
         return;
     } else {
         path = (directory_ / relative).lexically_normal();
-        std::error_code ec;
-        const bool inside = relative.find('\0') == std::string::npos && isWithin(path, directory_) &&
-                            (!fs::exists(path, ec) || isWithin(fs::canonical(path, ec), directory_));
-        if (!inside || ec) {
-            PION_LOG_WARN(logger(), "Request for file outside of directory (" << getResource() << "): " << relative);
-            sendForbidden(request, tcp_conn, " is not in the configured directory.");
+        if (relative.find('\0') != std::string::npos || !isWithin(path, directory_)) {
+            outside();
             return;
         }
-    }
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        PION_LOG_WARN(logger(), "Request for directory (" << getResource() << "): " << relative);
-        sendForbidden(request, tcp_conn, " is a directory.");
-        return;
+        confine = true;
     }
     const std::string key = path.string();
     const std::string& method = request->getMethod();
@@ -262,14 +278,26 @@ void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr
             std::lock_guard<std::mutex> lock(cache_mutex_);
             allowed = scanned_.count(key) != 0;
         }
-        const std::shared_ptr<const CachedFile> file = allowed ? loadFile(path, key) : nullptr;
-        if (!file) {
-            net::sendNotFoundPage(tcp_conn, *request);
-            return;
+        std::shared_ptr<const CachedFile> file;
+        switch (allowed ? loadFile(path, key, confine, file) : Lookup::Missing) {
+        case Lookup::Outside: outside(); return;
+        case Lookup::Directory: directory(); return;
+        case Lookup::Missing: net::sendNotFoundPage(tcp_conn, *request); return;
+        case Lookup::Found: sendFile(request, tcp_conn, *file); return;
         }
-        sendFile(request, tcp_conn, *file);
-    } else if (method == HTTPTypes::REQUEST_METHOD_POST || method == HTTPTypes::REQUEST_METHOD_PUT ||
-               method == HTTPTypes::REQUEST_METHOD_DELETE) {
+        return;
+    }
+    std::error_code ec;
+    if (confine && fs::exists(path, ec) && !isWithin(fs::canonical(path, ec), directory_)) {
+        outside();
+        return;
+    }
+    if (fs::is_directory(path, ec)) {
+        directory();
+        return;
+    }
+    if (method == HTTPTypes::REQUEST_METHOD_POST || method == HTTPTypes::REQUEST_METHOD_PUT ||
+        method == HTTPTypes::REQUEST_METHOD_DELETE) {
         if (writable_) {
             handleWrite(request, tcp_conn, path, key);
             return;

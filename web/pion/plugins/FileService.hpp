@@ -79,7 +79,9 @@ public:
 
 private:
     struct CachedFile;
-    std::shared_ptr<const CachedFile> loadFile(const std::filesystem::path& path, const std::string& key);
+    enum class Lookup { Found, Missing, Directory, Outside };
+    Lookup loadFile(const std::filesystem::path& path, const std::string& key, bool confine,
+                    std::shared_ptr<const CachedFile>& result);
     void sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const CachedFile& file);
     void handleWrite(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn,
                      const std::filesystem::path& path, const std::string& key);
