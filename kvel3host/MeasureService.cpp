@@ -1,0 +1,259 @@
+#include "MeasureService.h"
+
+#include "NodeWriter.h"
+#include "ParameterParts.h"
+#include "ValueReply.h"
+
+#include "pion/net/HTTPResponseWriter.hpp"
+#include "pion/net/HTTPTypes.hpp"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <iostream>
+
+using pion::net::HTTPRequestPtr;
+using pion::net::TCPConnectionPtr;
+
+namespace {
+
+using Lock = boost::recursive_mutex::scoped_lock;
+
+// One trace line on standard error, written in one piece so that lines of concurrent
+// requests do not run into each other.
+void traceLine(const std::string& line)
+{
+    std::cerr << line + "\n" << std::flush;
+}
+
+}  // namespace
+
+MeasureService::MeasureService() : device(), logFolder("/home/ulbo/logfiles")
+{
+    std::cout << "*** MeasureService()" << std::endl;
+}
+
+MeasureService::~MeasureService()
+{
+    std::cout << "*** ~MeasureService()" << std::endl;
+}
+
+void MeasureService::setOption(const std::string& name, const std::string& value)
+{
+    std::cout << "*** setOption(\"" << name << "\", \"" << value << "\") - START" << std::endl;
+    if (name == "device") {
+        port = value;
+    } else if (name == "allow_device_change" || name == "accept_devices") {
+        // Read by the configuration service from server.ini; nothing to keep here.
+    } else if (name == "logfile_path") {
+        logFolder = value;
+        try {
+            if (!boost::filesystem::exists(logFolder))
+                boost::filesystem::create_directories(logFolder);
+        } catch (const boost::filesystem::filesystem_error& e) {
+            traceLine(e.what());
+        }
+    } else {
+        FileService::setOption(name, value);
+    }
+    std::cout << "*** setOption() - END" << std::endl;
+}
+
+void MeasureService::start()
+{
+    Lock service(serviceLock);
+    Lock locked(device.mutex);
+    std::cout << "*** START" << std::endl;
+    FileService::start();
+    device.connect(port);
+}
+
+void MeasureService::stop()
+{
+    Lock service(serviceLock);
+    Lock locked(device.mutex);
+    device.disconnect();
+    std::cout << "device disconnected" << std::endl;
+    FileService::stop();
+    std::cout << "*** STOP" << std::endl;
+}
+
+void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& connection)
+{
+    const std::string relative = getRelativeResource(request->getResource());
+    const bool hasBody = request->getContentLength() != 0;
+
+    std::string trace = "*** " + request->getMethod() + "-REQUEST for \"" + request->getResource() + "\"";
+    if (!request->getQueryString().empty())
+        trace += " QueryString: " + request->getQueryString();
+    const std::string body = hasBody ? std::string(request->getContent(), request->getContentLength()) : std::string();
+    if (hasBody) {
+        trace += " Content: " + body + " length: " + std::to_string(request->getContentLength()) +
+                 " Content-Type: " + request->getHeader(pion::net::HTTPTypes::HEADER_CONTENT_TYPE);
+    }
+    traceLine(trace);
+
+    Parts parts = splitParameters(hasBody ? body : request->getQueryString());
+    if (!dispatch(relative, request, connection, parts))
+        FileService::operator()(request, connection);
+}
+
+bool MeasureService::dispatch(const std::string& relative, HTTPRequestPtr& request, TCPConnectionPtr& connection,
+                              Parts& parts)
+{
+    using Handler = void (MeasureService::*)(HTTPRequestPtr&, TCPConnectionPtr&, Parts&);
+    struct Route {
+        const char* resource;  // compared exactly, case included
+        Handler handler;       // runs under serviceLock
+    };
+    static const Route routes[] = {
+        {"device.xml", &MeasureService::sendDevice},     {"structure.xml", &MeasureService::sendStructure},
+        {"lookup.xml", &MeasureService::handleLookup},   {"update.xml", &MeasureService::handleUpdate},
+        {"write.xml", &MeasureService::handleWrite},
+    };
+    for (const Route& route : routes) {
+        if (relative == route.resource) {
+            Lock service(serviceLock);
+            (this->*route.handler)(request, connection, parts);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+void writeStatusElements(Device& device, ValueReply& reply)
+{
+    device.writeStatus(reply.writer);
+    device.logger.writeStatus(reply.writer);
+}
+
+// The status elements, then, while the device is connected, the element `name` holding the
+// value element of every item id (nothing for an id that names no item).
+void writeValueReply(Device& device, ValueReply& reply, const char* name, const std::vector<std::string>& ids)
+{
+    writeStatusElements(device, reply);
+    if (!device.isConnected())
+        return;
+    NodeWriter(reply.writer).start(name);
+    for (const std::string& id : ids)
+        device.writeValue(reply.writer, id);
+    NodeWriter(reply.writer).end();
+}
+
+}  // namespace
+
+// The status elements of every data-point reply are written after the device exchanges of
+// the request, so that a device lost during them is reported as disconnected.
+
+void MeasureService::sendDevice(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
+{
+    Lock locked(device.mutex);
+    const pion::net::HTTPResponseWriterPtr response = pion::net::HTTPResponseWriter::create(connection, *request);
+    response->getResponse().setContentType(pion::net::HTTPTypes::CONTENT_TYPE_XML);
+    response->send();
+}
+
+void MeasureService::sendStructure(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
+{
+    Lock locked(device.mutex);
+    ValueReply reply(request, connection);
+    device.ensureConnected();
+    if (device.isConnected()) {
+        device.requestUpdateAll();
+        device.handleUpdateRequests();
+    }
+    writeStatusElements(device, reply);
+    if (device.isConnected()) {
+        NodeWriter(reply.writer).start("structure");
+        device.writeStructure(reply.writer, false);
+        NodeWriter(reply.writer).end();
+    }
+    reply.send();
+}
+
+void MeasureService::handleLookup(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts& parts)
+{
+    Lock locked(device.mutex);
+    ValueReply reply(request, connection);
+    device.ensureConnected();
+    std::string trace = "*** Lookup Request";
+    for (const std::string& part : parts)
+        trace += "\n    " + part;
+    traceLine(trace);
+    if (device.isConnected()) {
+        device.requestUpdatesByPath(parts);
+        device.handleUpdateRequests();
+    }
+    writeStatusElements(device, reply);
+    if (!device.isConnected()) {
+        traceLine("  * Not connected!");
+    } else {
+        NodeWriter(reply.writer).start("lookup");
+        for (const std::string& path : parts)
+            device.writeLookup(reply.writer, path);
+        NodeWriter(reply.writer).end();
+    }
+    reply.send();
+}
+
+void MeasureService::handleUpdate(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts& parts)
+{
+    ValueReply reply(request, connection);
+    {
+        Lock locked(device.mutex);
+        device.ensureConnected();
+        if (device.isConnected()) {
+            device.requestUpdates(parts);
+            device.handleUpdateRequests();
+        }
+        writeValueReply(device, reply, "update", parts);
+    }
+    reply.send();
+}
+
+void MeasureService::handleWrite(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts& parts)
+{
+    // Every part's item is read back and reported, whether or not a value was written for it.
+    std::vector<std::string> ids;
+    ids.reserve(parts.size());
+    for (const std::string& part : parts)
+        ids.push_back(part.substr(0, part.find('=')));
+
+    ValueReply reply(request, connection);
+    {
+        Lock locked(device.mutex);
+        device.ensureConnected();
+        if (device.isConnected()) {
+            // A value text that does not convert throws from here: the request then gets the
+            // server-error page and no document.
+            for (const std::string& part : parts) {
+                const std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
+                if (pieces.size() == 2) {
+                    traceLine("write: [" + pieces[0] + "]=" + pieces[1]);
+                    device.setValue(pieces[0], pieces[1]);
+                } else {
+                    traceLine("write without value: " + part);
+                }
+            }
+            device.handleWriteRequests();
+            if (device.isConnected()) {
+                for (const std::string& id : ids)
+                    device.requestUpdate(id);
+                device.handleUpdateRequests();
+            }
+        }
+        writeValueReply(device, reply, "write", ids);
+    }
+    reply.send();
+}
+
+MeasureService* pion_create_MeasureService()
+{
+    return new MeasureService;
+}
+
+void pion_destroy_MeasureService(MeasureService* service)
+{
+    delete service;
+}

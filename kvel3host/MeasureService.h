@@ -1,0 +1,61 @@
+#ifndef KVEL3HOST_MEASURESERVICE_H
+#define KVEL3HOST_MEASURESERVICE_H
+
+#include "Device.h"
+
+#include "pion/net/HTTPRequest.hpp"
+#include "pion/net/TCPConnection.hpp"
+#include "pion/plugins/FileService.hpp"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <string>
+#include <vector>
+
+// The web service through which HTTP clients reach one measuring device. It answers a fixed
+// set of XML resources below its path from the device's data-point tree and serves every
+// other resource there as a static file.
+//
+// Parameters come from the raw query string, or from the body when the request has one,
+// split at every "&" with empty parts kept and never URL-decoded; only the relative resource
+// is decoded. Lock order: `serviceLock`, then the device lock, then the recorder's lock.
+class MeasureService : public pion::plugins::FileService {
+public:
+    using Parts = std::vector<std::string>;
+
+    MeasureService();
+    ~MeasureService() override;
+
+    void operator()(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection) override;
+    // `device`, `allow_device_change`, `accept_devices`, `logfile_path`, and the static-file
+    // options; any other name throws UnknownOptionException.
+    void setOption(const std::string& name, const std::string& value) override;
+    // Remembers the port in the device (opens nothing: the first request that needs the
+    // device connects it).
+    void start() override;
+    // Disconnects the device, which also ends a running recording.
+    void stop() override;
+
+    // Handlers: each answers its request itself.
+    void sendDevice(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+    void sendStructure(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+    void handleLookup(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+    void handleUpdate(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+    void handleWrite(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+
+private:
+    // Runs the handler for the relative resource; false when no entry of the table names it.
+    bool dispatch(const std::string& relative, pion::net::HTTPRequestPtr& request,
+                  pion::net::TCPConnectionPtr& connection, Parts& parts);
+
+    Device device;
+    std::string port;
+    boost::filesystem::path logFolder;
+    boost::recursive_mutex serviceLock;
+};
+
+MeasureService* pion_create_MeasureService();
+void pion_destroy_MeasureService(MeasureService* service);
+
+#endif
