@@ -1,5 +1,7 @@
 #include "Summary.h"
 
+#include "StickyEndBuffer.h"
+
 #include "movra/xml/attributemap.h"
 #include "movra/xml/ixmlstream.h"
 #include "movra/xml/node.h"
@@ -8,6 +10,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <fstream>
+#include <istream>
 #include <stdexcept>
 
 namespace {
@@ -58,9 +61,10 @@ void Summary::save(const boost::filesystem::path& folder) const
 void Summary::load(const boost::filesystem::path& folder)
 {
     try {
-        std::ifstream file((folder / fileName).string(), std::ios::binary);
-        if (!file.is_open())
+        StickyEndBuffer buffer(folder / fileName);
+        if (!buffer.isOpen())
             throw std::runtime_error("cannot open");
+        std::istream file(&buffer);
         movra::xml::ixmlstream in(file);
         movra::xml::attributemap attrs;
         if (!in.expect(movra::xml::document()) || !in.expectTag("summary", attrs))

@@ -1,10 +1,12 @@
 #include "XmlCopy.h"
 
+#include "StickyEndBuffer.h"
+
 #include "movra/xml/ixmlstream.h"
 #include "movra/xml/node.h"
 #include "movra/xml/oxmlbasestream.h"
 
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <vector>
 
@@ -93,9 +95,10 @@ void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream
 
 void copyXmlFile(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file)
 {
-    std::ifstream input(file.string(), std::ios::binary);
-    if (!input.is_open())
+    StickyEndBuffer buffer(file);
+    if (!buffer.isOpen())
         return;
+    std::istream input(&buffer);
     movra::xml::ixmlstream in(input);
     copyXmlDocument(out, in);
 }

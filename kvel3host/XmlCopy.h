@@ -23,7 +23,8 @@ class oxmlbasestream;
 void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in);
 
 // `copyXmlDocument` of a file read with whitespace normalisation; a file that cannot
-// be opened copies nothing.
+// be opened copies nothing. A file that is still growing is read up to the first end
+// the reader meets, never beyond it.
 void copyXmlFile(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file);
 
 #endif

@@ -1,5 +1,6 @@
 #include "documents_support.h"
 
+#include "StickyEndBuffer.h"
 #include "XmlCopy.h"
 
 #include "movra/xml/ixmlstream.h"
@@ -7,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <istream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -100,6 +104,25 @@ TEST(XmlCopy, ALogFileCaughtMidWriteNeverShowsATornRow)
         expected += "</samples>";
         EXPECT_EQ(copy, expected) << "cut at " << cut;
     }
+}
+
+// The reader takes the end of its input as final: a text cut off by the end of a file that
+// then grows must not be continued by what arrives later.
+TEST(StickyEndBuffer, AFileThatGrowsAfterItsEndWasMetStaysEnded)
+{
+    ScratchDir dir;
+    writeBytes(dir / "0.log", "<row>123456 ");
+    StickyEndBuffer buffer(dir.path() / "0.log");
+    ASSERT_TRUE(buffer.isOpen());
+    std::istream input(&buffer);
+    std::string seen((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, "<row>123456 ");
+
+    std::ofstream(dir / "0.log", std::ios::binary | std::ios::app) << "141</row>\n";
+    input.clear();
+    EXPECT_EQ(input.get(), std::char_traits<char>::eof());
+
+    EXPECT_FALSE(StickyEndBuffer(dir.path() / "missing.log").isOpen());
 }
 
 // A writer whose output fails after a number of nodes, like a dropped connection.
