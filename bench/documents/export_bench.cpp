@@ -65,7 +65,11 @@ std::uintmax_t makeRecording(const fs::path& folder)
             int n = std::snprintf(row, sizeof row, "<row dtime=\"%07ld.%06ld\">", us / 1000000, us % 1000000);
             for (int v = 0; v < items; ++v) {
                 seed = seed * 1103515245u + 12345u;
-                n += std::snprintf(row + n, sizeof row - n, v ? " %.3g" : "%.3g", ((seed >> 8) % 100000) / 37.0);
+                const unsigned value = (seed >> 8) % 1000;
+                if (v % 2)
+                    n += std::snprintf(row + n, sizeof row - n, " %u", value);
+                else
+                    n += std::snprintf(row + n, sizeof row - n, v ? " %.3g" : "%.3g", value / 10.0);
             }
             n += std::snprintf(row + n, sizeof row - n, "</row>\n");
             log.append(row, static_cast<std::size_t>(n));
