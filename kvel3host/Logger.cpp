@@ -2,14 +2,17 @@
 
 #include "NodeWriter.h"
 
-Logger::Logger(Device* owner)
+#include <utility>
+
+Logger::Logger(Device* owner, std::shared_ptr<RecordingClock> clock)
     : owner(owner),
       msInterval(0),
       sampleCount(0),
       samplesDone(0),
       thread(nullptr),
       finished(false),
-      stopRequested(false)
+      stopRequested(false),
+      clock(std::move(clock))
 {
 }
 

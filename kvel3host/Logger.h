@@ -6,6 +6,9 @@
 #include <boost/thread/recursive_mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "RecordingClock.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,12 +30,21 @@ class oxmlbasestream;
 // `stop` interrupts it.
 class Logger {
 public:
-    explicit Logger(Device* owner);
+    // The clock drives the sampling schedule and the times in the documents.
+    explicit Logger(Device* owner, std::shared_ptr<RecordingClock> clock = RecordingClock::system());
     // Stops a running recording and waits for its thread, holding no lock while it waits.
     virtual ~Logger();
 
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
+
+    // Begins a new recording into a new measurement folder under `base` and returns true. A
+    // recording already running is ended first. The selections are item ids or data-point
+    // paths. Throws the file-system error when the folder cannot be created; the recorder
+    // then stays idle. The caller must hold neither the device lock nor the Logger lock,
+    // since a running recording is waited for.
+    bool start(const boost::filesystem::path& base, int interval, int samples,
+               const std::vector<std::string>& selections);
 
     // Requests the end of an active recording without waiting for it; whether one was active.
     bool stop();
@@ -48,6 +60,9 @@ public:
     void writeStatus(movra::xml::oxmlbasestream& out);
 
 protected:
+    // The recording thread's body.
+    void run();
+
     // Requests the stop, waits for the thread with no lock held and drops it.
     void endRecording();
 
@@ -63,6 +78,8 @@ protected:
     bool stopRequested;
     boost::posix_time::ptime startTime;
     boost::recursive_mutex mutex;
+    // Set at construction and never changed.
+    const std::shared_ptr<RecordingClock> clock;
 };
 
 #endif

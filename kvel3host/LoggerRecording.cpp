@@ -1,0 +1,137 @@
+// Starting a recording and the recording thread.
+
+#include "Logger.h"
+
+#include "Device.h"
+#include "LogFile.h"
+#include "NewMeasurementFolder.h"
+#include "RecordingStartFiles.h"
+#include "RowTime.h"
+#include "Summary.h"
+
+#include <boost/date_time/posix_time/posix_time_types.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+using Lock = boost::unique_lock<boost::recursive_mutex>;
+
+// Every log file covers this span of the sampling schedule.
+const std::int64_t logFileSpan = 30LL * 60 * 1000000;
+
+const char* const serialPath = ":$DEVICE:$SYSTEM:$SERIAL";
+
+}  // namespace
+
+bool Logger::start(const boost::filesystem::path& base, int interval, int samples,
+                   const std::vector<std::string>& selections)
+{
+    Lock deviceLock(owner->mutex, boost::defer_lock);
+    Lock loggerLock(mutex, boost::defer_lock);
+    // Wait for a running recording with no lock held; should another start slip in
+    // meanwhile, its recording is ended the same way.
+    for (;;) {
+        endRecording();
+        deviceLock.lock();
+        loggerLock.lock();
+        if (!thread)
+            break;
+        loggerLock.unlock();
+        deviceLock.unlock();
+    }
+
+    folder = base;
+    msInterval = interval;
+    sampleCount = samples;
+    samplesDone = 0;
+    selection = owner->resolveIds(selections);
+
+    folder = createMeasurementFolder(base, toLocalTime(clock->universalTime()));
+    startTime = clock->universalTime();
+    writeMeasurementFile(folder, startTime, msInterval, sampleCount);
+    writeStructureFile(folder, *owner);
+
+    stopRequested = false;
+    finished = false;
+    // The thread begins with the Logger lock, so it waits until this call has returned.
+    thread = new boost::thread(&Logger::run, this);
+    return true;
+}
+
+void Logger::run()
+{
+    Lock loggerLock(mutex);
+    // The schedule is absolute on the steady clock: sample i is due at t0 + i x interval.
+    const std::int64_t t0 = clock->steadyMicroseconds();
+    const std::vector<std::string> ids = selection;
+    const boost::filesystem::path where = folder;
+    const boost::posix_time::ptime started = startTime;
+    loggerLock.unlock();
+
+    Lock deviceLock(owner->mutex, boost::defer_lock);
+    std::string serial;
+    std::unique_ptr<LogFile> file;
+    try {
+        std::vector<std::string> paths;
+        deviceLock.lock();
+        if (FolderEntry* entry = owner->findEntry(serialPath))
+            serial = owner->getValueText(entry);
+        for (const std::string& id : ids)
+            paths.push_back(owner->getPath(id));
+        deviceLock.unlock();
+
+        loggerLock.lock();
+        std::int64_t next = t0;
+        std::int64_t deadline = t0;
+        for (int k = 0; samplesDone < sampleCount && !stopRequested; ++k) {
+            file.reset(new LogFile(where / (std::to_string(k) + ".log"), paths));
+            deadline += logFileSpan;
+            while (next < deadline && !stopRequested) {
+                // Never wait for the device while holding the Logger lock.
+                loggerLock.unlock();
+                deviceLock.lock();
+                loggerLock.lock();
+                owner->requestUpdates(ids);
+                owner->handleUpdateRequests();
+                const std::string values = owner->getValues(ids);
+                const std::string dtime = rowTime((clock->universalTime() - started).total_microseconds());
+                deviceLock.unlock();
+                file->writeRow(dtime, values);
+
+                next += static_cast<std::int64_t>(msInterval) * 1000;
+                loggerLock.unlock();
+                clock->sleepUntil(next);
+                loggerLock.lock();
+                if (++samplesDone >= sampleCount)
+                    break;
+            }
+            file->close();
+            file.reset();
+        }
+    } catch (const std::exception& e) {
+        std::cout << e.what() << std::endl;
+    } catch (...) {
+        // Above all the interruption of the sleep by `stop`.
+        std::cout << "interrupted by exception" << std::endl;
+    }
+
+    if (deviceLock.owns_lock())
+        deviceLock.unlock();
+    // A broken-off log file ends after its last row, without its end tag.
+    file.reset();
+    if (!loggerLock.owns_lock())
+        loggerLock.lock();
+    try {
+        Summary summary;
+        summary.setInterval(msInterval);
+        summary.setSamples(samplesDone);
+        summary.setSerial(serial);
+        summary.save(where);
+    } catch (const std::exception& e) {
+        std::cout << e.what() << std::endl;
+    }
+    finished = true;
+}

@@ -1,0 +1,67 @@
+#ifndef TESTS_RECORDING_RECORDINGSUPPORT_H
+#define TESTS_RECORDING_RECORDINGSUPPORT_H
+
+// Scratch folders, file reading and waiting for the end of a recording.
+
+#include "Logger.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace recordingtest {
+
+// A fresh temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        char pattern[] = "/tmp/kvel3-recording-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~ScratchFolder() { boost::filesystem::remove_all(path_); }
+    const boost::filesystem::path& path() const { return path_; }
+
+private:
+    boost::filesystem::path path_;
+};
+
+inline std::string readFile(const boost::filesystem::path& file)
+{
+    std::ifstream in(file.string(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Polls until the recording has ended and been reaped; false after a generous time-out.
+inline bool waitIdle(Logger& logger)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (logger.isActive()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Central European time with its daylight-saving rules, without the zone database.
+inline void useCentralEuropeanTime()
+{
+    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    ::tzset();
+}
+
+const char* const declaration = "<?xml version=\"1.0\"?>";
+
+}  // namespace recordingtest
+
+#endif
