@@ -27,6 +27,9 @@ struct EchoService : WebService {
         HTTPResponseWriterPtr writer =
             HTTPResponseWriter::create(conn, *request, boost::bind(&TCPConnection::finish, conn));
         writer->getResponse().setContentType("text/plain");
+        if (request->getQueryString() == "inject") {
+            writer->getResponse().addHeader("Content-Disposition", "attachment; filename=\"a\r\nSet-Cookie: x\"");
+        }
         *writer << name << '|' << getRelativeResource(request->getResource()) << '|' << request->getQueryString()
                 << '|' << std::string(request->getContent(), request->getContentLength());
         writer->send();
@@ -80,6 +83,7 @@ struct BlockState {
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
+    int inside = 0;
     bool release = false;
     bool running = false;
     bool stopped = false;
@@ -98,8 +102,10 @@ struct BlockingService : WebService {
         {
             std::unique_lock<std::mutex> lock(state->mutex);
             state->running = state->entered = true;
+            ++state->inside;
             state->changed.notify_all();
             state->changed.wait(lock, [this] { return state->release; });
+            --state->inside;
         }
         HTTPResponseWriter::create(conn, *request)->send();
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -196,6 +202,11 @@ TEST_F(WebServerTest, KeepAliveReusesOneConnectionAndHttp10Closes) {
         }
             EXPECT_EQ(server_->getConnections(), 1u);
     }
+    Client pipelining(port);
+    pipelining.sendRaw("GET /a/1 HTTP/1.1\r\n\r\nGET /a/2 HTTP/1.1\r\n\r\nGET /a/3 HTTP/1.1\r\nConnection: close\r\n\r\n");
+    for (const char* body : {"a|1||", "a|2||", "a|3||"}) EXPECT_EQ(pipelining.read().body(), body);
+    EXPECT_TRUE(pipelining.closedByServer());
+
     Client old_client(port);
     const Response response = old_client.request("GET", "/a/old", {}, {}, "HTTP/1.0");
     EXPECT_EQ(response.body(), "a|old||");
@@ -207,6 +218,14 @@ TEST_F(WebServerTest, SecondFinishOfOneResponseIsHarmless) {
     Client client(start());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(client.request("GET", "/a/x?twice").body(), "a|x|twice|");
     EXPECT_EQ(client.request("GET", "/a/y").body(), "a|y||");
+}
+
+TEST_F(WebServerTest, LineBreaksInHeaderValuesCannotAddHeaders) {
+    Client client(start());
+    const Response response = client.request("GET", "/a/x?inject");
+    EXPECT_EQ(response[http::field::content_disposition], "attachment; filename=\"a  Set-Cookie: x\"");
+    EXPECT_EQ(response.count(http::field::set_cookie), 0u);
+    EXPECT_EQ(response.body(), "a|x|inject|");
 }
 
 TEST_F(WebServerTest, ChunkedSending) {
@@ -329,6 +348,34 @@ TEST(WebServerStop, StopWhileAHandlerBlocksIsClean) {
     client_thread.join();
     EXPECT_TRUE(state->destroyed);
     EXPECT_FALSE(state->destroyed_while_running);
+}
+
+TEST(WebServerPool, SevenBlockedHandlersLeaveAWorkerForOthers) {
+    auto state = std::make_shared<BlockState>();
+    auto server = makeServer();
+    server->addService("/block", new BlockingService(state));
+    server->addService("/a", new EchoService("a"));
+    server->start();
+    const unsigned port = server->getPort();
+    std::vector<std::thread> blocked;
+    for (int i = 0; i < 7; ++i) {
+        blocked.emplace_back([port] {
+            Client client(port);
+            EXPECT_EQ(client.request("GET", "/block").result_int(), 200);
+        });
+    }
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->changed.wait(lock, [&] { return state->inside == 7; });
+    }
+    Client client(port);
+    EXPECT_EQ(client.request("GET", "/a/free").body(), "a|free||");
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->release = true;
+        state->changed.notify_all();
+    }
+    for (std::thread& thread : blocked) thread.join();
 }
 
 TEST(WebServerStop, PortInUseThrowsAndLogs) {

@@ -37,6 +37,10 @@ const std::string& HTTPResponse::getHeader(const std::string& name) const {
 namespace {
 // A line break inside a header would start a header (or a body) of the client's choosing.
 void appendFieldText(std::string& text, const std::string& field) {
+    if (field.find_first_of("\r\n") == std::string::npos) {
+        text += field;
+        return;
+    }
     for (const char c : field) text += (c == '\r' || c == '\n') ? ' ' : c;
 }
 }  // namespace
