@@ -1,0 +1,288 @@
+// Data access on a Device connected to the emulated device: range frames and their
+// budgets, replies of the wrong length, lookups, value texts, status and configuration load.
+
+#include "EmulatedDevice.h"
+
+#include "movra/xml/failure.h"
+#include "movra/xml/ixmlstream.h"
+#include "movra/xml/oxmlstream.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+using namespace devicetest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+
+namespace {
+
+::testing::Environment* const adapter = ::testing::AddGlobalTestEnvironment(new AdapterEnvironment);
+
+Bytes range(int bank, unsigned address, unsigned length)
+{
+    return {std::uint8_t(bank), std::uint8_t(address >> 8), std::uint8_t(address), std::uint8_t(length)};
+}
+
+Bytes join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::string numbers(int count, int value)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? " " : "") + std::to_string(value);
+    return text;
+}
+
+class Connected : public ::testing::Test {
+protected:
+    explicit Connected(const kvel3emu::DeviceDescription& description = kvel3emu::sampleDevice())
+        : emulated(description), device(emulated.device)
+    {
+    }
+    void SetUp() override { ASSERT_TRUE(device.ensureConnected()); }
+
+    EmulatedDevice emulated;
+    Device& device;
+};
+
+using SampleDevice = Connected;
+
+TEST_F(SampleDevice, StuffedValuesRoundTrip)
+{
+    const auto counter = emulated.model.place(":$DEVICE:CNT");
+    std::size_t mark = emulated.emulator.frameCount();
+    device.setValue("2", "268636176"); // 0x10031010
+    device.handleWriteRequests();
+    EXPECT_EQ(emulated.model.read(counter.bank, counter.address, 4), (Bytes{0x10, 0x10, 0x03, 0x10}));
+    const auto frames = emulated.emulator.frames();
+    ASSERT_GT(frames.size(), mark);
+    const Bytes& wire = frames.back().wire;
+    const Bytes stuffed = {0x10, 0x1B, 0x10, 0x1B, 0x03, 0x10, 0x1B};
+    EXPECT_NE(std::search(wire.begin(), wire.end(), stuffed.begin(), stuffed.end()), wire.end());
+
+    emulated.model.write(counter.bank, counter.address, Bytes{0x10, 0x10, 0x10, 0x10});
+    device.requestUpdates({"2"});
+    device.handleUpdateRequests();
+    EXPECT_EQ(device.getValues({"2"}), "269488144");
+    emulated.model.write(counter.bank, counter.address, Bytes{0xFF, 0xFF, 0xFF, 0xFF});
+    device.requestUpdates({"2"});
+    device.handleUpdateRequests();
+    EXPECT_EQ(device.getValues({"2"}), "-1");
+}
+
+TEST_F(SampleDevice, AnExchangeWithNothingMarkedStillSendsOneEmptyReadFrame)
+{
+    const std::size_t mark = emulated.emulator.frameCount();
+    device.handleUpdateRequests();
+    EXPECT_THAT(emulated.rangePayloads(0x40, mark), ElementsAre(Bytes{}));
+}
+
+TEST_F(SampleDevice, LookupsEnterMissingKeys)
+{
+    emulated.model.write(3, 0, Bytes(16, 0)); // NAME becomes the empty text
+    device.requestUpdateAll();
+    device.handleUpdateRequests();
+    EXPECT_EQ(device.getValues({"2", "999", "1"}), "42 0 ");
+    EXPECT_EQ(device.getValues({"1", "2"}), "42") << "no blank after an empty first value";
+
+    EXPECT_THAT(device.resolveIds({":$DEVICE:CNT", "7", ":no:such:path", ""}), ElementsAre("2", "7", "", ""));
+    EXPECT_EQ(device.findEntry(":a:first"), nullptr);
+    EXPECT_EQ(device.getPath(""), ":a:first") << "the first unregistered path in path order";
+    EXPECT_EQ(device.pathTable().at(":no:such:path"), "");
+    EXPECT_EQ(device.getPath("2"), ":$DEVICE:CNT");
+    EXPECT_EQ(device.getPath("5"), "");
+}
+
+TEST_F(SampleDevice, WriteStatusGivesTheAttributesInOrder)
+{
+    std::ostringstream text;
+    {
+        movra::xml::oxmlstream out(text, true);
+        device.writeStatus(out);
+    }
+    const std::regex expected("<deviceStatus status=\"connected\" port=\"" + emulated.emulator.slavePath() +
+                              "\" datetime=\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{6})?\" mode=\"admin\" "
+                              "host_version=\"1.4.2.1653\" host_date=\"2011-02-01\"/>");
+    EXPECT_TRUE(std::regex_match(text.str(), expected)) << text.str();
+}
+
+TEST_F(SampleDevice, LoginStatusOtherThanOneIsUserMode)
+{
+    emulated.emulator.setHandler(0x40, [](const kvel3emu::Request&) { return kvel3emu::Reply{0x41, {2}}; });
+    device.updateLoginStatus();
+    EXPECT_FALSE(device.isLoggedIn());
+}
+
+TEST_F(SampleDevice, DirectAccessChecksReplyCodeAndSize)
+{
+    const EntryDescription status(0x12, 5, 8, 1);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(device.readValueDirect(status, &byte), 0);
+    EXPECT_EQ(byte, 1);
+
+    emulated.emulator.setHandler(0x40, [](const kvel3emu::Request&) { return kvel3emu::Reply{0x41, {1, 2}}; });
+    EXPECT_EQ(device.readValueDirect(status, &byte), 101);
+    emulated.emulator.setHandler(0x50, [](const kvel3emu::Request&) { return kvel3emu::Reply{0x42, {}}; });
+    EXPECT_EQ(device.writeValueDirect(status, &byte), 101);
+
+    device.disconnect();
+    EXPECT_EQ(device.readValueDirect(status, &byte), 200);
+    EXPECT_EQ(device.writeValueDirect(status, &byte), 200);
+}
+
+TEST_F(SampleDevice, AValueTextThatDoesNotConvertStoresNothing)
+{
+    const std::size_t mark = emulated.emulator.frameCount();
+    EXPECT_THROW(device.setValue("2", "12x"), boost::bad_lexical_cast);
+    device.handleWriteRequests();
+    EXPECT_EQ(device.getValues({"2"}), "42");
+    for (const Bytes& payload : emulated.rangePayloads(0x50, mark))
+        EXPECT_TRUE(payload.empty());
+}
+
+std::string uploadDocument(const std::string& body)
+{
+    return "<?xml version=\"1.0\"?><ventaro-config version=\"2.1\">" + body + "</ventaro-config>";
+}
+
+// Reads up to the content of the envelope, as the upload does.
+void openEnvelope(movra::xml::ixmlstream& in)
+{
+    if (in.peek() && in.peek()->type() == movra::xml::code::document)
+        in.drop();
+    movra::xml::attributemap attributes;
+    ASSERT_TRUE(in.expectTag("ventaro-config", attributes));
+}
+
+TEST_F(SampleDevice, LoadValuesSetsAndWritesTheConfiguration)
+{
+    std::istringstream text(
+        uploadDocument("<folder name=\"$DEVICE\"><folder name=\"SYS\"><data name=\"NAME\">renamed</data></folder>"
+                       "<data name=\"CNT\">-7</data></folder>"));
+    movra::xml::ixmlstream in(text);
+    openEnvelope(in);
+    device.loadValues(in);
+    device.handleWriteRequests();
+    EXPECT_EQ(emulated.model.read(2, 0, 4), (Bytes{0xF9, 0xFF, 0xFF, 0xFF}));
+    const Bytes name = emulated.model.read(3, 0, 8);
+    EXPECT_EQ(std::string(name.begin(), name.end()), std::string("renamed\0", 8));
+}
+
+// The failure text that loading the envelope's body raises.
+std::string loadFailure(Device& device, const std::string& body)
+{
+    std::istringstream text(uploadDocument(body));
+    movra::xml::ixmlstream in(text);
+    openEnvelope(in);
+    try {
+        device.loadValues(in);
+    } catch (const movra::xml::failure& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+TEST_F(SampleDevice, LoadValuesRefusesAMissingRootOrTree)
+{
+    EXPECT_EQ(loadFailure(device, "<data name=\"CNT\">1</data>"), "missing root folder");
+    device.disconnect();
+    EXPECT_EQ(loadFailure(device, "<folder name=\"$DEVICE\"></folder>"), "no root node");
+}
+
+// 60 one-byte items in bank 1.
+class SmallItems : public Connected {
+protected:
+    SmallItems() : Connected(flatDevice(60, 0x10, 1)) {}
+};
+
+TEST_F(SmallItems, ReadFramesCarryAtMost25Ranges)
+{
+    std::vector<std::string> ids;
+    for (int i = 1; i <= 52; i += 2)
+        ids.push_back(std::to_string(i)); // 26 separate bytes
+    const std::size_t mark = emulated.emulator.frameCount();
+    device.requestUpdates(ids);
+    device.handleUpdateRequests();
+    const auto frames = emulated.rangePayloads(0x40, mark);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].size(), 100u);
+    EXPECT_EQ(Bytes(frames[0].begin(), frames[0].begin() + 8), join({range(1, 0, 1), range(1, 2, 1)}));
+    EXPECT_EQ(frames[1], range(1, 50, 1));
+}
+
+TEST_F(SmallItems, ReadOnlyBytesEchoTheirOldValue)
+{
+    kvel3emu::DeviceDescription description = flatDevice(4, 0x10, 1);
+    description.readOnly.push_back({1, 1, 2});
+    EmulatedDevice other(description);
+    ASSERT_TRUE(other.device.ensureConnected());
+    other.device.setValue("1", "5");
+    other.device.setValue("2", "6");
+    other.device.handleWriteRequests();
+    EXPECT_EQ(other.device.getValues({"1", "2"}), "5 0");
+    EXPECT_EQ(other.model.read(1, 0, 2), (Bytes{5, 0}));
+}
+
+// One item of 101 bytes in bank 1.
+class LongItem : public Connected {
+protected:
+    LongItem() : Connected(flatDevice(1, 0x10, 101)) {}
+};
+
+TEST_F(LongItem, ReadFramesCarryAtMost100Bytes)
+{
+    const std::size_t mark = emulated.emulator.frameCount();
+    device.requestUpdate("1");
+    device.handleUpdateRequests();
+    EXPECT_THAT(emulated.rangePayloads(0x40, mark), ElementsAre(range(1, 0, 100), range(1, 100, 1)));
+}
+
+TEST_F(LongItem, WriteFramesCarryAtMost100PayloadBytes)
+{
+    EmulatedDevice other(flatDevice(1, 0x10, 100));
+    ASSERT_TRUE(other.device.ensureConnected());
+    const std::size_t mark = other.emulator.frameCount();
+    other.device.setValue("1", numbers(100, 3));
+    other.device.handleWriteRequests();
+    const auto frames = other.rangePayloads(0x50, mark);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], join({range(1, 0, 96), Bytes(96, 3)}));
+    EXPECT_EQ(frames[1], join({range(1, 96, 4), Bytes(4, 3)}));
+    EXPECT_EQ(other.model.read(1, 0, 100), Bytes(100, 3));
+}
+
+TEST_F(LongItem, ALongerReplyFillsOnlyTheBytesItsFrameAskedFor)
+{
+    emulated.model.write(1, 0, Bytes(101, 7));
+    emulated.model.setReadReplyAdjust(3); // three 0xEE behind every read reply
+    device.requestUpdate("1");
+    device.handleUpdateRequests();
+    EXPECT_EQ(device.getValues({"1"}), numbers(101, 7));
+}
+
+TEST_F(LongItem, AShorterReplyLeavesTheRestMarked)
+{
+    emulated.model.write(1, 0, Bytes(101, 9));
+    emulated.model.setReadReplyAdjust(-2);
+    device.requestUpdate("1");
+    device.handleUpdateRequests();
+    emulated.model.setReadReplyAdjust(0);
+    const std::size_t mark = emulated.emulator.frameCount();
+    device.handleUpdateRequests();
+    EXPECT_THAT(emulated.rangePayloads(0x40, mark), ElementsAre(range(1, 98, 3)));
+    EXPECT_EQ(device.getValues({"1"}), numbers(101, 9));
+}
+
+} // namespace
