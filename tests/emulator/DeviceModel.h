@@ -8,7 +8,9 @@
 // login mode and status (bank 5, address 8: 1 administrator, 0 user) and the stored host key
 // (bank 4, addresses 0-7). Mode 0x13 logs in when the key equals the stored host key, 0x11
 // when it equals the admin key, 0x10 logs out; a refused login changes nothing. The host key
-// is stored only in administrator mode. Key registers read as zeros.
+// is stored only in administrator mode. Key registers read as zeros, and they take the place
+// of whatever a description lays out at those addresses, so descriptions keep their items
+// out of banks 4 and 5.
 
 #include "DeviceDescription.h"
 #include "Emulator.h"
