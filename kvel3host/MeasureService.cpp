@@ -108,7 +108,9 @@ bool MeasureService::dispatch(const std::string& relative, HTTPRequestPtr& reque
     static const Route routes[] = {
         {"device.xml", &MeasureService::sendDevice},     {"structure.xml", &MeasureService::sendStructure},
         {"lookup.xml", &MeasureService::handleLookup},   {"update.xml", &MeasureService::handleUpdate},
-        {"write.xml", &MeasureService::handleWrite},
+        {"write.xml", &MeasureService::handleWrite},     {"security.xml", &MeasureService::handleSecurity},
+        {"logger.xml", &MeasureService::handleLogger},   {"logfiles.xml", &MeasureService::sendLogfileList},
+        {"config/upload.xml", &MeasureService::handleConfigUpload},
     };
     for (const Route& route : routes) {
         if (relative == route.resource) {
@@ -116,6 +118,18 @@ bool MeasureService::dispatch(const std::string& relative, HTTPRequestPtr& reque
             (this->*route.handler)(request, connection, parts);
             return true;
         }
+    }
+    // Downloads of recordings take no lock of the service: they only read files.
+    static const std::string logfilePrefix = "logfiles/";
+    if (relative.compare(0, logfilePrefix.size(), logfilePrefix) == 0) {
+        sendLogfile(request, connection, parts, relative.substr(logfilePrefix.size()));
+        return true;
+    }
+    // Every other name below "config/" downloads the device configuration.
+    if (relative.compare(0, 7, "config/") == 0) {
+        Lock service(serviceLock);
+        sendConfig(request, connection, parts);
+        return true;
     }
     return false;
 }

@@ -43,6 +43,15 @@ public:
     void handleLookup(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     void handleUpdate(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     void handleWrite(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+    void handleSecurity(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+    void handleLogger(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+    void sendLogfileList(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+    // `name` is the text behind "logfiles/"; runs without the service lock.
+    void sendLogfile(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts,
+                     const std::string& name);
+    void handleConfigUpload(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection,
+                            Parts& parts);
+    void sendConfig(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
 
 private:
     // Runs the handler for the relative resource; false when no entry of the table names it.

@@ -1,0 +1,9 @@
+#include "MeasureService.h"
+
+using pion::net::HTTPRequestPtr;
+using pion::net::TCPConnectionPtr;
+
+void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
+{
+    FileService::operator()(request, connection);
+}
