@@ -86,6 +86,12 @@ bool Logger::setSamples(int samples)
     return true;
 }
 
+boost::filesystem::path Logger::recordingFolder()
+{
+    boost::recursive_mutex::scoped_lock lock(mutex);
+    return isActive() ? folder : boost::filesystem::path();
+}
+
 void Logger::writeStatus(movra::xml::oxmlbasestream& out)
 {
     boost::recursive_mutex::scoped_lock lock(mutex);

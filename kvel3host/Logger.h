@@ -56,6 +56,8 @@ public:
     int samples();
     // Changes the sample count of an active recording; false when none is active.
     bool setSamples(int samples);
+    // The measurement folder of the active recording; empty when none is active.
+    boost::filesystem::path recordingFolder();
     // The `loggerStatus` element.
     void writeStatus(movra::xml::oxmlbasestream& out);
 
