@@ -1,0 +1,24 @@
+#pragma once
+
+#include "movra/config/config_backend.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+// The common application-data folder: the folder that $KVEL3_COMMON_APPDATA names, else
+// /var/lib; created when it is missing. Empty when it is missing and cannot be created.
+std::string getCommonAppDataPath();
+
+// The configuration folder: on first use the common application-data folder followed by
+// "ombrel/kvel3"; the run loop replaces it by the base path on every pass.
+boost::filesystem::path& getConfigDirectory();
+
+// The shared server configuration: on first use an ini back end on "server.ini" in the
+// configuration folder of that moment, loaded once; flushed (written only when changed) and
+// released at process exit.
+boost::shared_ptr<movra::config::ConfigBackend>& getServerConfig();
+
+// Flushes and releases the server configuration; runs at process exit.
+void releaseServerConfig();

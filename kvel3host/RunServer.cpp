@@ -1,0 +1,149 @@
+#include "RunServer.h"
+
+#include "ConfigLocation.h"
+#include "ControlSignals.h"
+#include "EventLogFront.h"
+#include "OptionPath.h"
+#include "ServerControl.h"
+
+#include "movra/config/registry_key.h"
+#include "movra/config/setting.h"
+#include "pion/PionLogger.hpp"
+#include "pion/net/WebServer.hpp"
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using movra::config::Setting;
+
+// A line of asterisks around a tag on standard error, to follow the run in the trace.
+void writeMarker(const char* tag)
+{
+    std::cerr << "************************ " << tag << " *********************** " << std::endl;
+}
+
+const pion::PionLogger& webServerLog()
+{
+    static const pion::PionLogger log("PionWebServer");
+    return log;
+}
+
+void listSerialPorts()
+{
+    try {
+        movra::config::RegistryKey key("HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
+        for (const std::string& name : key.valueNames())
+            std::cout << "Serial device " << name << " = " << key.getValue(name) << std::endl;
+    } catch (const std::exception& e) {
+        std::cout << "**** EXCEPTION: " << e.what() << std::endl;
+        logError(e);
+    }
+}
+
+// Replaces the configuration folder by basic/base_path. A failure leaves the folder as it was.
+void takeBasePath(const boost::shared_ptr<movra::config::ConfigBackend>& config)
+{
+    try {
+        const std::string folder = getConfigDirectory().string();
+        std::cout << folder << std::endl;
+        const std::string basePath = Setting(config, "basic/base_path").get(folder);
+        std::cout << basePath << std::endl;
+        getConfigDirectory() = boost::filesystem::path(basePath);
+    } catch (...) {
+    }
+}
+
+// Binds the service of one entry of the services section at "/" followed by the entry name
+// and passes it its options.
+void loadEntry(pion::net::WebServer& server, const boost::shared_ptr<movra::config::ConfigBackend>& config,
+               const std::string& entry, const std::string& logfilePath)
+{
+    writeMarker("#2");
+    const std::string resource = "/" + entry;
+    const std::string section = "services" + resource;
+    const std::string service = Setting(config, section + "/service").get("");
+    std::cerr << "*** Resource: '" << resource << "' service: '***" << service << "***'" << std::endl;
+    server.loadService(resource, service);
+    if (service == "MeasureService")
+        server.setServiceOption(resource, "logfile_path", logfilePath);
+    for (const std::string& key : config->listValues(section)) {
+        std::string value = Setting(config, section + "/" + key).get("");
+        if (key == "service")
+            continue;
+        if (key == "file" || key == "directory")
+            value = completeOptionPath(value, getConfigDirectory());
+        std::cerr << "    Parameter: '" << key << "' value: '" << value << "'" << std::endl;
+        server.setServiceOption(resource, key, value);
+    }
+}
+
+// One pass: builds the web server from the configuration, serves until a quit or restart is
+// requested and tears it down again. A failure ends the pass after the server is gone.
+void runPass()
+{
+    try {
+        logInfo(std::runtime_error("Ventaro III server started"));
+        std::cerr << "* KVEL3 Server started" << std::endl;
+        const boost::shared_ptr<movra::config::ConfigBackend> config = getServerConfig();
+        std::cerr << "* Config file opened" << std::endl;
+
+        takeBasePath(config);
+        const std::string logfilePath =
+            Setting(config, "basic/logfile_path").get(getConfigDirectory().string() + "/logfiles");
+        const int port = Setting(config, "basic/port").get(8080);
+        const std::string sslKeyFile = Setting(config, "basic/ssl_pem_file").get("");
+
+        std::cerr << "* Init port" << std::endl;
+        const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::any(),
+                                                      static_cast<unsigned short>(port));
+        writeMarker("A");
+        addConsoleCtrlHandler(consoleCtrlHandler);
+        writeMarker("B");
+        pion::PionLogger::setThreshold(pion::PionLogger::LOG_LEVEL_WARN);
+        writeMarker("C");
+
+        pion::net::WebServer server(endpoint);
+        writeMarker("D");
+        if (!sslKeyFile.empty())
+            webServerLog().error("SSL support is not enabled");
+        writeMarker("#1");
+        std::vector<std::string> entries = config->listSections("services");
+        for (const std::string& entry : entries)
+            loadEntry(server, config, entry, logfilePath);
+        writeMarker("#4");
+        server.start();
+
+        serverControl().waitForRequest();
+
+        writeMarker("END1");
+        server.stop(false);
+        server.join();
+        writeMarker("END2");
+        entries.clear();
+    } catch (const std::exception& e) {
+        writeMarker("END3");
+        logError(e);
+        webServerLog().fatal(e.what());
+    }
+}
+
+} // namespace
+
+int runServer(int, char**)
+{
+    do {
+        listSerialPorts();
+        runPass();
+    } while (serverControl().takeRestartRequest());
+    writeMarker("END4");
+    writeMarker("END5");
+    logInfo(std::runtime_error("Ventaro III server ended"));
+    return 0;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// The body of the server: builds the web server from server.ini, serves until a shutdown is
+// requested and builds it again after each restart request. The arguments are not used.
+// Returns 0 when the loop ends.
+int runServer(int argc, char** argv);

@@ -1,0 +1,95 @@
+#include "ServiceShell.h"
+
+#include "ControlSignals.h"
+#include "RunServer.h"
+#include "ServerControl.h"
+#include "ServiceStatus.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <systemd/sd-daemon.h>
+
+const char* const serviceName = "KVEL III";
+
+namespace {
+
+// Set once the control handler is registered; no status can be reported before.
+std::atomic<bool> serviceStatusHandle{false};
+
+const char* statusMessage(std::uint32_t state)
+{
+    switch (state) {
+    case SERVICE_RUNNING:
+        return "READY=1\nSTATUS=running";
+    case SERVICE_STOP_PENDING:
+        return "STOPPING=1\nSTATUS=stop pending";
+    default:
+        return "STATUS=stopped";
+    }
+}
+
+} // namespace
+
+ProgramState& programState()
+{
+    static ProgramState state;
+    return state;
+}
+
+bool startServiceCtrlDispatcher(const ServiceTableEntry* table, int& errorCode)
+{
+    const char* socket = std::getenv("NOTIFY_SOCKET");
+    if (socket == nullptr || *socket == '\0' || table == nullptr || table->serviceMain == nullptr) {
+        errorCode = ENOTCONN;
+        return false;
+    }
+    char* arguments[] = {const_cast<char*>(table->name), nullptr};
+    table->serviceMain(1, arguments);
+    return true;
+}
+
+void reportServiceStatus(std::uint32_t state)
+{
+    if (!serviceStatusHandle)
+        return;
+    if (sd_notify(0, statusMessage(state)) < 0)
+        sd_notify(0, statusMessage(SERVICE_STOPPED));
+}
+
+void serviceControlHandler(std::uint32_t control)
+{
+    if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) {
+        reportServiceStatus(SERVICE_STOP_PENDING);
+        requestShutdown();
+    } else {
+        reportServiceStatus(SERVICE_RUNNING);
+    }
+}
+
+void serviceInit()
+{
+    try {
+        registerServiceCtrlHandler(serviceControlHandler);
+    } catch (...) {
+        std::exit(1);
+    }
+    serviceStatusHandle = true;
+    reportServiceStatus(SERVICE_RUNNING);
+}
+
+void serviceMain(int, char**)
+{
+    serviceInit();
+    runServer(programState().argc, programState().argv);
+    serviceStopped();
+}
+
+void serviceStopped()
+{
+    reportServiceStatus(SERVICE_STOPPED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}

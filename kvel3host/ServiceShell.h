@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// The server as a service of the system's service manager (systemd, Type=notify): states are
+// reported through sd_notify, SIGTERM is the stop control and SIGHUP any other control.
+
+// The name the service runs under.
+extern const char* const serviceName;
+
+// Process-wide state that main sets before anything else runs.
+struct ProgramState {
+    bool consoleMode = false;
+    int argc = 0;
+    char** argv = nullptr;
+};
+ProgramState& programState();
+
+// One entry of the service table: the service's name and its entry.
+struct ServiceTableEntry {
+    const char* name;
+    void (*serviceMain)(int argc, char** argv);
+};
+
+// Runs the first service of the null-terminated table under the service manager and returns
+// true when it has ended. Returns false with errorCode set when there is no service manager
+// to report to (no NOTIFY_SOCKET in the environment).
+bool startServiceCtrlDispatcher(const ServiceTableEntry* table, int& errorCode);
+
+// Reports SERVICE_STOPPED, SERVICE_STOP_PENDING or SERVICE_RUNNING; does nothing before the
+// control handler is registered.
+void reportServiceStatus(std::uint32_t state);
+// Stop or shutdown: reports stop pending and asks the run loop to end. Anything else:
+// reports running.
+void serviceControlHandler(std::uint32_t control);
+// Registers the control handler and reports running; ends the process with exit code 1 when
+// the handler cannot be registered.
+void serviceInit();
+// The service entry: serviceInit, the run loop, serviceStopped. Its own arguments are ignored.
+void serviceMain(int argc, char** argv);
+// Reports stopped and waits 2 ms.
+void serviceStopped();

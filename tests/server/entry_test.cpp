@@ -1,0 +1,136 @@
+#include "http_get.h"
+#include "sandbox.h"
+#include "server_process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using testing::HasSubstr;
+
+struct SwitchCase {
+    std::vector<std::string> arguments;
+    bool console;
+
+    friend void PrintTo(const SwitchCase& c, std::ostream* out)
+    {
+        for (const std::string& argument : c.arguments)
+            *out << '"' << argument << "\" ";
+    }
+};
+
+class CommandLineSwitch : public testing::TestWithParam<SwitchCase> {};
+
+// A console run ends by itself here: its only service names no plug-in.
+TEST_P(CommandLineSwitch, SelectsConsoleOrService)
+{
+    Sandbox sandbox;
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
+                      "[basic]\nport=" + std::to_string(freePort()) + "\n[services/x]\nservice=NoSuchService\n");
+    ServerProcess server(ServerProcess::serverBinary(), GetParam().arguments, sandbox.environment(), sandbox.root());
+    const int code = server.wait();
+    if (GetParam().console) {
+        EXPECT_EQ(code, 0);
+        EXPECT_THAT(server.standardError(), HasSubstr("END5"));
+    } else {
+        EXPECT_EQ(code, ENOTCONN);
+        EXPECT_EQ(server.standardError(), ServerProcess::serverBinary() + ": unable to start as service, rc: " +
+                                              std::to_string(ENOTCONN) + "\n\n");
+        EXPECT_TRUE(sandbox.events().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineSwitch,
+    testing::Values(SwitchCase{{"-c"}, true}, SwitchCase{{"-C"}, true}, SwitchCase{{"-console"}, true},
+                    SwitchCase{{"-cx"}, true}, SwitchCase{{"-q"}, true}, SwitchCase{{"--help"}, true},
+                    SwitchCase{{"x", "-n"}, true}, SwitchCase{{"-c", "-Q"}, true}, SwitchCase{{}, false},
+                    SwitchCase{{"-"}, false}, SwitchCase{{"-Q"}, false}, SwitchCase{{"--HELP"}, false},
+                    SwitchCase{{"-h"}, false}, SwitchCase{{"-nx"}, false}, SwitchCase{{"x", "c"}, false}),
+    [](const testing::TestParamInfo<SwitchCase>& param) {
+        std::string name = param.param.console ? "Console" : "Service";
+        for (const std::string& argument : param.param.arguments) {
+            name += "_";
+            for (char c : argument)
+                name += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : c == '-' ? "D" : "X";
+        }
+        return name + "_" + std::to_string(param.index);
+    });
+
+// The service manager's end of the notification socket.
+class NotifySocket {
+public:
+    explicit NotifySocket(const std::string& path) : path_(path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot bind " + path);
+    }
+    ~NotifySocket() { ::close(fd_); }
+    NotifySocket(const NotifySocket&) = delete;
+    NotifySocket& operator=(const NotifySocket&) = delete;
+
+    // The next message, or an empty text when none comes within a minute.
+    std::string next() const
+    {
+        pollfd watched{fd_, POLLIN, 0};
+        if (::poll(&watched, 1, 60000) != 1)
+            return std::string();
+        char buffer[4096];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+TEST(ServiceMode, ReportsStatesToTheServiceManager)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port) +
+                                                             "\n[services/www]\nservice=FileService\ndirectory=www\n");
+    sandbox.writeFile("appdata/ombrel/kvel3/www/index.html", "service page");
+    const std::string socketPath = (sandbox.root() / "notify").string();
+    NotifySocket manager(socketPath);
+    auto env = sandbox.environment();
+    env["NOTIFY_SOCKET"] = socketPath;
+    ServerProcess server(ServerProcess::serverBinary(), {}, env, sandbox.root());
+
+    EXPECT_THAT(manager.next(), HasSubstr("READY=1"));
+    const auto page = waitForBody(server, port, "/www/index.html", "service page");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "service page");
+
+    // Any control other than stop is answered with the running state.
+    server.signal(SIGHUP);
+    EXPECT_THAT(manager.next(), HasSubstr("READY=1"));
+    ASSERT_TRUE(httpGet(port, "/www/index.html"));
+
+    server.signal(SIGTERM);
+    EXPECT_THAT(manager.next(), HasSubstr("STOPPING=1"));
+    EXPECT_THAT(manager.next(), HasSubstr("STATUS=stopped"));
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_THAT(server.standardError(), HasSubstr("END5"));
+    EXPECT_THAT(sandbox.events(), testing::ElementsAre("information\tVentaro III\t1\t16\tVentaro III server started",
+                                                       "information\tVentaro III\t1\t16\tVentaro III server ended"));
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "http_get.h"
+#include "sandbox.h"
+#include "server_process.h"
+
+#include "movra/config/ini_config_backend.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::Not;
+
+const std::string started = "information\tVentaro III\t1\t16\tVentaro III server started";
+const std::string ended = "information\tVentaro III\t1\t16\tVentaro III server ended";
+
+std::string marker(const std::string& tag)
+{
+    return "************************ " + tag + " *********************** ";
+}
+
+// True when every one of wanted is a line of text, in this order.
+bool linesInOrder(const std::string& text, const std::vector<std::string>& wanted)
+{
+    std::size_t next = 0;
+    for (const std::string& line : linesOf(text)) {
+        if (next < wanted.size() && line == wanted[next])
+            ++next;
+    }
+    return next == wanted.size();
+}
+
+class ConsoleStop : public testing::TestWithParam<int> {};
+
+// Each of the four signals of a console ends the wait; the server then ends in order.
+TEST_P(ConsoleStop, ServesUntilTheSignalAndEndsInOrder)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    const std::string base = (sandbox.root() / "base").string();
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
+                      "[basic]\nport=" + std::to_string(port) + "\nbase_path=" + base +
+                          "\nssl_pem_file=server.pem\n[services/www]\nservice=FileService\ndirectory=www\n");
+    sandbox.writeFile("base/www/index.html", "hello");
+    ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+
+    const auto page = waitForBody(server, port, "/www/index.html", "hello");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->body, "hello");
+    server.signal(GetParam());
+    EXPECT_EQ(server.wait(), 0);
+
+    const std::string err = server.standardError();
+    EXPECT_TRUE(linesInOrder(err, {"* KVEL3 Server started", "* Config file opened", "* Init port", marker("A"),
+                                   marker("B"), marker("C"), marker("D"), marker("#1"), marker("#2"),
+                                   "*** Resource: '/www' service: '***FileService***'",
+                                   "    Parameter: 'directory' value: '" + base + "/www'", marker("#4"),
+                                   marker("END1"), marker("END2"), marker("END4"), marker("END5")}))
+        << err;
+    EXPECT_THAT(err, Not(HasSubstr("END3")));
+    EXPECT_THAT(linesOf(err), testing::Contains(MatchesRegex("[0-9]+ ERROR PionWebServer SSL support is not enabled")));
+    EXPECT_TRUE(linesInOrder(server.standardOutput(), {"Serial device /dev/ttyUSB0 = ttyUSB0",
+                                                       sandbox.configFolder().string(), base}))
+        << server.standardOutput();
+    EXPECT_THAT(sandbox.events(), ElementsAre(started, ended));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStop, testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM),
+                         [](const testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
+
+TEST(RunLoop, PortTakesTheLow16Bits)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port + 65536) +
+                                                             "\n[services/www]\nservice=FileService\ndirectory=www\n");
+    sandbox.writeFile("appdata/ombrel/kvel3/www/index.html", "low bits");
+    ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+    const auto page = waitForBody(server, port, "/www/index.html", "low bits");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "low bits");
+    server.signal(SIGINT);
+    EXPECT_EQ(server.wait(), 0);
+}
+
+struct Refusal {
+    friend void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+    const char* name;
+    std::string ini; // after the [basic] section with the port
+    std::string fatal; // regular expression for the message of the FATAL line
+};
+
+class RefusedConfiguration : public testing::TestWithParam<Refusal> {};
+
+// A configuration that cannot be served ends the run in order, with the failure reported.
+TEST_P(RefusedConfiguration, EndsTheRunInOrder)
+{
+    Sandbox sandbox;
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
+                      "[basic]\nport=" + std::to_string(freePort()) + "\n" + GetParam().ini);
+    ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+    EXPECT_EQ(server.wait(), 0);
+
+    const std::string err = server.standardError();
+    EXPECT_TRUE(linesInOrder(err, {marker("END3"), marker("END4"), marker("END5")})) << err;
+    EXPECT_THAT(err, Not(HasSubstr("END1")));
+    EXPECT_THAT(linesOf(err), testing::Contains(MatchesRegex("[0-9]+ FATAL PionWebServer " + GetParam().fatal)));
+    const auto events = sandbox.events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], started);
+    EXPECT_THAT(events[1], MatchesRegex("error\tVentaro III\t1\t16\t" + GetParam().fatal));
+    EXPECT_EQ(events[2], ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedConfiguration,
+    testing::Values(
+        Refusal{"UnknownService", "[services/x]\nservice=NoSuchService\n",
+                "No plug-in registered under the name: NoSuchService"},
+        Refusal{"MissingServiceKey", "[services/x]\ndirectory=www\n", "No plug-in registered under the name: "},
+        Refusal{"RejectedOption", "[services/x]\nservice=FileService\ndirectory=missing\n",
+                "Web service directory not found: .*missing"},
+        Refusal{"PortNotANumber", "[basic]\nport=80x\n", ".+"}),
+    [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+
+bool portIsFree(unsigned short port)
+{
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io);
+    boost::system::error_code error;
+    acceptor.open(boost::asio::ip::tcp::v4(), error);
+    acceptor.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true), error);
+    acceptor.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port), error);
+    return !error;
+}
+
+// Without server.ini the server listens on port 8080 with nothing bound; without serial ports
+// the listing fails and is reported, and the run goes on.
+TEST(RunLoop, WithoutConfigurationServesNothingOnPort8080)
+{
+    if (!portIsFree(8080))
+        GTEST_SKIP() << "port 8080 is in use";
+    Sandbox sandbox;
+    sandbox.removeSerialPorts();
+    ServerProcess server(ServerProcess::serverBinary(), {"-n"}, sandbox.environment(), sandbox.root());
+    ASSERT_TRUE(server.waitForError(marker("#4")));
+    std::optional<HttpReply> reply;
+    while (!reply && server.running())
+        reply = httpGet(8080, "/index.html");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 404);
+    server.signal(SIGINT);
+    EXPECT_EQ(server.wait(), 0);
+
+    EXPECT_THAT(server.standardOutput(), HasSubstr("**** EXCEPTION: "));
+    EXPECT_THAT(server.standardError(), Not(HasSubstr(marker("#2"))));
+    const auto events = sandbox.events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_THAT(events[0], testing::StartsWith("error\tVentaro III\t1\t16\t"));
+    EXPECT_EQ(events[1], started);
+    EXPECT_EQ(events[2], ended);
+    // Defaults are never written back.
+    EXPECT_FALSE(boost::filesystem::exists(sandbox.iniFile()));
+}
+
+// A change of the configuration followed by a restart request rebuilds the server from the
+// changed configuration, which is saved at the end.
+TEST(RunLoop, RestartRebuildsFromTheChangedConfiguration)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
+                      "[basic]\nport=" + std::to_string(port) +
+                          "\n[services/probe]\nservice=RestartProbe\n[services/www]\nservice=FileService\ndirectory=www\n");
+    sandbox.writeFile("appdata/ombrel/kvel3/www/page.txt", "first");
+    sandbox.writeFile("appdata/ombrel/kvel3/www2/page.txt", "second");
+    ServerProcess server(ServerProcess::probeBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+
+    auto page = waitForBody(server, port, "/www/page.txt", "first");
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->body, "first");
+    const auto answer = httpGet(port, "/probe?services/www/directory=www2");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "restarting");
+    page = waitForBody(server, port, "/www/page.txt", "second");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "second");
+    server.signal(SIGINT);
+    EXPECT_EQ(server.wait(), 0);
+
+    const std::string err = server.standardError();
+    EXPECT_EQ(countOf(err, marker("END1")), 2);
+    EXPECT_EQ(countOf(err, marker("END4")), 1);
+    EXPECT_EQ(countOf(server.standardOutput(), "Serial device /dev/ttyUSB0 = ttyUSB0"), 2);
+    EXPECT_THAT(sandbox.events(), ElementsAre(started, started, ended));
+    movra::config::IniConfigBackend saved(sandbox.iniFile());
+    EXPECT_EQ(saved.getValue("services/www/directory"), "www2");
+}
+
+} // namespace
