@@ -156,6 +156,12 @@ std::uint64_t Device::generation()
     return generation_;
 }
 
+std::string Device::port()
+{
+    Lock lock(mutex);
+    return portName;
+}
+
 bool Device::isLoggedIn()
 {
     Lock lock(mutex);

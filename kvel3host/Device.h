@@ -112,8 +112,9 @@ public:
 
     // Changes whenever the tree and tables are dropped or replaced.
     std::uint64_t generation();
-    const std::string& port() const { return portName; }
+    std::string port();
     bool isLoggedIn();
+    // The tree and tables as they stand; hold `mutex` while using what these return.
     Folder* rootFolder() { return root.get(); }
     const std::vector<std::string>& nameTable() const { return names; }
     const std::map<std::string, std::string>& pathTable() const { return pathToId; }
