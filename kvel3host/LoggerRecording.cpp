@@ -101,7 +101,10 @@ void Logger::run()
                 deviceLock.unlock();
                 file->writeRow(dtime, values);
 
-                next += static_cast<std::int64_t>(msInterval) * 1000;
+                // An interval of 0 or less takes the samples back to back; it must not
+                // drive the due time ever further into the past.
+                if (msInterval > 0)
+                    next += static_cast<std::int64_t>(msInterval) * 1000;
                 loggerLock.unlock();
                 clock->sleepUntil(next);
                 loggerLock.lock();

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -96,10 +97,11 @@ TEST_P(Schedule, RowsFallIntoTheFilesOfTheirScheduledTimes)
                                                      std::to_string(c.interval) + "\" samples=\"" +
                                                      std::to_string(c.done) + "\"/>\n");
 
-    // Sample i is due at i intervals after the first, on the steady clock.
+    // Sample i is due at i intervals after the first, on the steady clock; a negative
+    // interval counts as 0.
     std::vector<std::int64_t> due;
     for (int i = 1; i <= c.samples; ++i)
-        due.push_back(std::int64_t(i) * c.interval * 1000);
+        due.push_back(std::int64_t(i) * std::max(c.interval, 0) * 1000);
     EXPECT_EQ(clock->sleeps(), due);
 }
 
