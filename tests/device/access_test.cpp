@@ -142,6 +142,34 @@ TEST_F(SampleDevice, DirectAccessChecksReplyCodeAndSize)
     EXPECT_EQ(device.writeValueDirect(status, &byte), 200);
 }
 
+TEST_F(SampleDevice, DiagnosticCommands)
+{
+    const std::size_t mark = emulated.emulator.frameCount();
+    {
+        boost::recursive_mutex::scoped_lock lock(device.mutex);
+        EXPECT_EQ(device.getId({"ab", ""}), 0);
+        EXPECT_EQ(device.doPing(5), 0);
+    }
+    EXPECT_TRUE(device.ping(0));
+    EXPECT_EQ(device.readValues(), 0);
+    const auto frames = emulated.sentFrom(mark);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].command, 0x30);
+    EXPECT_EQ(frames[0].payload, (Bytes{'a', 'b', 0, 0}));
+    EXPECT_EQ(frames[1].payload.size(), 5u);
+    EXPECT_EQ(frames[3].command, 0x40);
+    EXPECT_EQ(frames[3].payload, range(0, 0, 64));
+
+    device.disconnect();
+    boost::recursive_mutex::scoped_lock lock(device.mutex);
+    EXPECT_EQ(device.getId({}), 200);
+    EXPECT_EQ(device.doPing(1), 200);
+    EXPECT_EQ(device.readValues(), 200);
+    std::string data;
+    EXPECT_EQ(device.readStrings(0, data), 200);
+    EXPECT_EQ(device.readConfiguration(0, data), 200);
+}
+
 TEST_F(SampleDevice, AValueTextThatDoesNotConvertStoresNothing)
 {
     const std::size_t mark = emulated.emulator.frameCount();
