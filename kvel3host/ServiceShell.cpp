@@ -42,9 +42,14 @@ ProgramState& programState()
 
 bool startServiceCtrlDispatcher(const ServiceTableEntry* table, int& errorCode)
 {
-    const char* socket = std::getenv("NOTIFY_SOCKET");
-    if (socket == nullptr || *socket == '\0' || table == nullptr || table->serviceMain == nullptr) {
-        errorCode = ENOTCONN;
+    if (table == nullptr || table->serviceMain == nullptr) {
+        errorCode = EINVAL;
+        return false;
+    }
+    // Reaching the service manager is what makes this a service; a status text is no state.
+    const int reached = sd_notify(0, "STATUS=starting");
+    if (reached <= 0) {
+        errorCode = reached < 0 ? -reached : ENOTCONN;
         return false;
     }
     char* arguments[] = {const_cast<char*>(table->name), nullptr};

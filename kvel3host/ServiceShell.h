@@ -24,7 +24,8 @@ struct ServiceTableEntry {
 
 // Runs the first service of the null-terminated table under the service manager and returns
 // true when it has ended. Returns false with errorCode set when there is no service manager
-// to report to (no NOTIFY_SOCKET in the environment).
+// to report to: ENOTCONN without NOTIFY_SOCKET in the environment, else the error of sending
+// to that socket.
 bool startServiceCtrlDispatcher(const ServiceTableEntry* table, int& errorCode);
 
 // Reports SERVICE_STOPPED, SERVICE_STOP_PENDING or SERVICE_RUNNING; does nothing before the

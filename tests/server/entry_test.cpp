@@ -101,6 +101,41 @@ private:
     int fd_ = -1;
 };
 
+// A service manager that cannot be reached is no service manager.
+TEST(ServiceMode, UnreachableManagerFailsTheStart)
+{
+    Sandbox sandbox;
+    auto env = sandbox.environment();
+    env["NOTIFY_SOCKET"] = (sandbox.root() / "no-such-socket").string();
+    ServerProcess server(ServerProcess::serverBinary(), {}, env, sandbox.root());
+    const int code = server.wait();
+    EXPECT_GT(code, 0);
+    EXPECT_EQ(server.standardError(), ServerProcess::serverBinary() + ": unable to start as service, rc: " +
+                                          std::to_string(code) + "\n\n");
+}
+
+// A stop that comes while the server is still starting ends the run at its wait.
+TEST(ServiceMode, StopWhileStartingEndsTheRun)
+{
+    Sandbox sandbox;
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(freePort()) + "\n");
+    const std::string socketPath = (sandbox.root() / "notify").string();
+    NotifySocket manager(socketPath);
+    auto env = sandbox.environment();
+    env["NOTIFY_SOCKET"] = socketPath;
+    ServerProcess server(ServerProcess::serverBinary(), {}, env, sandbox.root());
+
+    EXPECT_THAT(manager.next(), HasSubstr("STATUS=starting"));
+    EXPECT_THAT(manager.next(), HasSubstr("READY=1"));
+    server.signal(SIGTERM);
+    EXPECT_THAT(manager.next(), HasSubstr("STOPPING=1"));
+    EXPECT_EQ(server.wait(), 0);
+    const std::string err = server.standardError();
+    EXPECT_THAT(err, HasSubstr("END2"));
+    EXPECT_THAT(err, HasSubstr("END5"));
+    EXPECT_THAT(err, testing::Not(HasSubstr("END3")));
+}
+
 TEST(ServiceMode, ReportsStatesToTheServiceManager)
 {
     Sandbox sandbox;
@@ -114,6 +149,7 @@ TEST(ServiceMode, ReportsStatesToTheServiceManager)
     env["NOTIFY_SOCKET"] = socketPath;
     ServerProcess server(ServerProcess::serverBinary(), {}, env, sandbox.root());
 
+    EXPECT_THAT(manager.next(), HasSubstr("STATUS=starting"));
     EXPECT_THAT(manager.next(), HasSubstr("READY=1"));
     const auto page = waitForBody(server, port, "/www/index.html", "service page");
     ASSERT_TRUE(page);

@@ -132,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingServiceKey", "[services/x]\ndirectory=www\n", "No plug-in registered under the name: "},
         Refusal{"RejectedOption", "[services/x]\nservice=FileService\ndirectory=missing\n",
                 "Web service directory not found: .*missing"},
-        Refusal{"PortNotANumber", "[basic]\nport=80x\n", ".+"}),
+        Refusal{"PortNotANumber", "[basic]\nport=80x\n", ".+"},
+        Refusal{"RelativeBasePath", "base_path=relative\n[services/x]\nservice=FileService\ndirectory=www\n",
+                "cannot complete 'www': the base path 'relative' is not absolute"}),
     [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 bool portIsFree(unsigned short port)
