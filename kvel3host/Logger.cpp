@@ -1,5 +1,7 @@
 #include "Logger.h"
 
+#include "LogFileListing.h"
+#include "MeasurementExport.h"
 #include "NodeWriter.h"
 
 #include <utility>
@@ -106,4 +108,14 @@ void Logger::writeStatus(movra::xml::oxmlbasestream& out)
         w.attribute("active", "false");
     }
     w.end();
+}
+
+void Logger::exportMeasurement(movra::xml::oxmlbasestream& out, const boost::filesystem::path& folder)
+{
+    ::exportMeasurement(out, folder);
+}
+
+void Logger::writeLogFiles(movra::xml::oxmlbasestream& out, const boost::filesystem::path& base)
+{
+    ::writeLogFiles(out, base);
 }

@@ -61,6 +61,12 @@ public:
     // The `loggerStatus` element.
     void writeStatus(movra::xml::oxmlbasestream& out);
 
+    // The measurement-folder documents; they use only their arguments and take no lock.
+    // The `.zdat` body of one measurement folder.
+    static void exportMeasurement(movra::xml::oxmlbasestream& out, const boost::filesystem::path& folder);
+    // The listing element `directory` of the measurement folders under `base`.
+    static void writeLogFiles(movra::xml::oxmlbasestream& out, const boost::filesystem::path& base);
+
 protected:
     // The recording thread's body.
     void run();

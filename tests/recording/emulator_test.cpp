@@ -5,6 +5,8 @@
 #include "EmulatedDevice.h"
 #include "RecordingSupport.h"
 
+#include "movra/xml/oxmlstream.h"
+
 #include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <gmock/gmock.h>
@@ -86,6 +88,17 @@ std::string systemStructure()
     return text + "  </folder>\n</structure>\n";
 }
 
+// The `.zdat` body of a folder, compact.
+std::string exported(const path& folder)
+{
+    std::ostringstream text;
+    {
+        movra::xml::oxmlstream out(text, true);
+        Logger::exportMeasurement(out, folder);
+    }
+    return text.str();
+}
+
 const std::vector<std::string> selections = {":$DEVICE:$SYSTEM:$SERIAL", "4", "6", ":no:such:path", "999"};
 
 const std::string logHeader = std::string(declaration) +
@@ -144,6 +157,14 @@ TEST_F(EmulatedRecording, ThreeSamplesGiveExactDocumentsAndRows)
 
     EXPECT_EQ(readFile(folder / "summary.xml"),
               std::string(declaration) + "\n<summary interval=\"100\" samples=\"3\" serial=\"SN-000123\"/>\n");
+
+    // The folder reads back as one document.
+    EXPECT_THAT(exported(folder),
+                MatchesRegex("<measurement time=\"" + utc + "Z\" localtime=\"" + local +
+                             "\" interval=\"100\" samples=\"3\"/><structure><folder name=\"\\$DEVICE\">.*</structure>"
+                             "<samples><value path=\":\\$DEVICE:\\$SYSTEM:\\$SERIAL\"/>.*<value path=\"\"/>"
+                             "(<row dtime=\"[0-9.]{14}\">SN-000123 1.5 2.5 3.5 4.5 true false true 0 0</row>){3}</samples>"
+                             "<summary interval=\"100\" samples=\"3\" serial=\"SN-000123\"/>"));
 }
 
 TEST_F(EmulatedRecording, AStopPartWayStillLeavesAWellFormedSummary)
@@ -171,6 +192,8 @@ TEST_F(EmulatedRecording, AStopPartWayStillLeavesAWellFormedSummary)
     ASSERT_GE(rows, 2u);
     EXPECT_EQ(readFile(folder / "summary.xml"), std::string(declaration) + "\n<summary interval=\"50\" samples=\"" +
                                                     std::to_string(rows - 1) + "\" serial=\"SN-000123\"/>\n");
+    // The broken-off log file still exports as a closed element.
+    EXPECT_THAT(exported(folder), HasSubstr("</row></samples><summary interval=\"50\""));
 }
 
 TEST_F(EmulatedRecording, DestroyingTheDeviceEndsAndJoinsTheRecording)
