@@ -1,14 +1,129 @@
 #include "MeasureService.h"
 
+#include "DocumentReply.h"
+#include "Multipart.h"
+#include "NodeWriter.h"
+
+#include "movra/xml/failure.h"
+#include "movra/xml/ixmlstream.h"
+
+#include "pion/net/HTTPResponseWriter.hpp"
+#include "pion/net/HTTPTypes.hpp"
+
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/lexical_cast.hpp>
+
+#include <iostream>
+#include <sstream>
+
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
 
+namespace {
+
+std::string valueAt(Device& device, const std::string& path)
+{
+    FolderEntry* entry = device.findEntry(path);
+    return entry ? device.getValueText(entry) : std::string();
+}
+
+// The file name as a quoted string of a header: quotes and backslashes escaped, so that a
+// device value cannot end the parameter early.
+std::string quotedString(const std::string& text)
+{
+    std::string result = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            result += '\\';
+        result += c;
+    }
+    return result + "\"";
+}
+
+// Loads the values of a configuration document into the device and sends them; false when
+// the document or a value failed.
+bool loadConfiguration(Device& device, const MultipartPart& file)
+{
+    std::istringstream input(file.text());
+    movra::xml::ixmlstream reader(input);
+    reader.skipComments = false;
+    reader.normalizeWhitespace = true;
+    // An XML declaration at the start is consumed; the reader's failure here is not caught.
+    if (const movra::xml::node* first = reader.peek(); first && first->type() == movra::xml::code::document)
+        reader.drop();
+    try {
+        movra::xml::attributemap attributes;
+        if (reader.expectTag("ventaro-config", attributes)) {
+            std::cerr << "\nparsing xml";
+            device.loadValues(reader);
+            std::cerr << "\nexpecting xml-end";
+            const movra::xml::endtag end;
+            reader.expect(end);
+            std::cerr << "\ntransferring data ..." << std::flush;
+            device.handleWriteRequests();
+            std::cerr << "\ntransferring data finished!" << std::flush;
+        }
+        return true;
+    } catch (const movra::xml::failure& e) {
+        std::cerr << "\nXML ERROR: " << e.what() << std::flush;
+    } catch (const boost::bad_lexical_cast& e) {
+        std::cerr << "\nDatapoint content ERROR: " << e.what() << std::flush;
+    } catch (...) {
+    }
+    return false;
+}
+
+}  // namespace
+
 void MeasureService::sendConfig(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
 {
-    FileService::operator()(request, connection);
+    boost::recursive_mutex::scoped_lock locked(device.mutex);
+    device.ensureConnected();
+    DocumentReply reply(false);
+    reply.writer.inlineText = true;
+    NodeWriter(reply.writer).start("ventaro-config").attribute("version", "2.1");
+    std::string fileName;
+    if (device.isConnected()) {
+        // The name comes from the values held before the refresh below.
+        fileName = valueAt(device, ":$DEVICE:$SYSTEM:$DEVTYPE") + "_config_" +
+                   valueAt(device, ":$DEVICE:$SYSTEM:$SERIAL") + ".xml";
+        device.requestUpdateAll();
+        device.handleUpdateRequests();
+        device.writeStructure(reply.writer, true);
+    }
+    NodeWriter(reply.writer).end();
+    reply.send(request, connection, pion::net::HTTPTypes::CONTENT_TYPE_XML,
+               {{"Content-Disposition", "attachment; filename=" + quotedString(fileName)}});
 }
 
 void MeasureService::handleConfigUpload(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
 {
-    FileService::operator()(request, connection);
+    std::string success = "../success.html";
+    std::string error = "../error.html";
+    const std::vector<MultipartPart> parts = parseMultipart(*request);
+
+    const MultipartPart* configuration = nullptr;
+    for (const MultipartPart& part : parts) {
+        std::istringstream items(part.header("Content-Disposition"));
+        for (std::string item; std::getline(items, item, ';');) {
+            boost::algorithm::trim(item);
+            std::cerr << "\nContent-Disposition detected: '" << item << "'";
+            if (item == "name=\"configfile\"")
+                configuration = &part;
+            else if (item == "name=\"success\"")
+                success = part.text();
+            else if (item == "name=\"error\"")
+                error = part.text();
+        }
+    }
+    std::cerr << std::flush;
+
+    const bool ok = !configuration || loadConfiguration(device, *configuration);
+
+    // The target comes from the request: escaped, so it cannot leave the attribute.
+    const pion::net::HTTPResponseWriterPtr response = pion::net::HTTPResponseWriter::create(connection, *request);
+    response->getResponse().setContentType(pion::net::HTTPTypes::CONTENT_TYPE_HTML);
+    response->write("<html><head><META HTTP-EQUIV=REFRESH CONTENT=\"1; URL=" + pion::net::HTTPTypes::xml_encode(ok ? success : error) +
+                    "\"></head></html>");
+    response->send();
 }

@@ -1,14 +1,61 @@
 #include "MeasureService.h"
 
+#include "DocumentReply.h"
+#include "FolderSize.h"
+#include "LogFileListing.h"
+#include "MeasurementExport.h"
+#include "MeasurementFolderName.h"
+#include "NodeWriter.h"
+#include "Summary.h"
+
+#include "pion/net/HTTPTypes.hpp"
+
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
 
-void MeasureService::sendLogfileList(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
+namespace {
+
+// The copy is about as long as the folder's files, less their line breaks. The folder may
+// go away meanwhile: this is only a guess.
+std::size_t expectedSize(const boost::filesystem::path& folder)
 {
-    FileService::operator()(request, connection);
+    try {
+        return static_cast<std::size_t>(folderSize(folder));
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
-void MeasureService::sendLogfile(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&, const std::string&)
+}  // namespace
+
+void MeasureService::sendLogfileList(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
 {
-    FileService::operator()(request, connection);
+    boost::recursive_mutex::scoped_lock locked(device.mutex);
+    DocumentReply reply(true);
+    NodeWriter(reply.writer).start("logfiles");
+    writeLogFiles(reply.writer, logFolder);
+    NodeWriter(reply.writer).end();
+    reply.send(request, connection, pion::net::HTTPTypes::CONTENT_TYPE_XML);
+}
+
+void MeasureService::sendLogfile(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&,
+                                 const std::string& name)
+{
+    // "20100301T120000.zdat" and "20100301T120000" both name the folder 20100301T120000.
+    const std::string folderName = name.substr(0, name.rfind('.'));
+    // Only a folder directly inside the log folder is exported; any other name (a path, "..",
+    // a link) is a folder that does not exist.
+    const std::optional<boost::filesystem::path> folder = findMeasurementFolder(logFolder, folderName);
+
+    DocumentReply reply(true, folder ? expectedSize(*folder) : 0);
+    NodeWriter(reply.writer).start("zdat").attribute("version", "2.1");
+    if (folder) {
+        exportMeasurement(reply.writer, *folder);
+    } else {
+        Summary missing;
+        missing.interval = missing.samples = missing.serial = "?";
+        missing.write(reply.writer);
+    }
+    NodeWriter(reply.writer).end();
+    reply.send(request, connection, "application/zdat");
 }

@@ -1,9 +1,78 @@
 #include "MeasureService.h"
 
+#include "DocumentReply.h"
+#include "LogFileListing.h"
+#include "MeasurementFolderName.h"
+#include "NodeWriter.h"
+#include "ParameterMap.h"
+
+#include "pion/net/HTTPTypes.hpp"
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/lexical_cast.hpp>
+
+#include <iostream>
+
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
 
-void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
+namespace {
+
+std::string parameter(const ParameterMap& parameters, const std::string& name)
 {
-    FileService::operator()(request, connection);
+    const auto found = parameters.find(name);
+    return found == parameters.end() ? std::string() : found->second;
+}
+
+// Removes the measurement folder named by a request, when the name is a folder name of 15
+// characters found directly in the log folder. The folder of the recording in progress is
+// kept: its log file is open and still being written.
+void deleteMeasurement(Logger& logger, const boost::filesystem::path& logFolder, const std::string& name)
+{
+    if (name.size() != 15)
+        return;
+    const std::optional<boost::filesystem::path> folder = findMeasurementFolder(logFolder, name);
+    if (!folder)
+        return;
+    const boost::filesystem::path recording = logger.recordingFolder();
+    boost::system::error_code ignored;
+    if (!recording.empty() && boost::filesystem::equivalent(*folder, recording, ignored)) {
+        std::cerr << "delete refused: " + name + " is being recorded\n" << std::flush;
+        return;
+    }
+    boost::filesystem::remove_all(*folder);
+}
+
+}  // namespace
+
+void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts& parts)
+{
+    Logger& logger = device.logger;
+    const ParameterMap parameters = parseParameters(parts);
+    const std::string action = parameter(parameters, "action");
+
+    DocumentReply reply(true);
+    NodeWriter out(reply.writer);
+    out.start("logger");
+    if (!action.empty())
+        out.attribute("action", action);
+
+    if (action == "start") {
+        // A text that is no whole decimal number throws boost::bad_lexical_cast: the request
+        // gets the server-error page and no recording starts.
+        const int interval = boost::lexical_cast<int>(parameter(parameters, "interval"));
+        const int samples = boost::lexical_cast<int>(parameter(parameters, "samples"));
+        logger.start(logFolder, interval, samples, parts);
+    } else if (action == "stop") {
+        logger.stop();
+    } else if (action == "delete") {
+        deleteMeasurement(logger, logFolder, parameter(parameters, "filename"));
+    }
+
+    if (logger.isActive())
+        out.attribute("samples", logger.samples());
+    logger.writeStatus(reply.writer);
+    writeLogFiles(reply.writer, logFolder);
+    out.end();
+    reply.send(request, connection, pion::net::HTTPTypes::CONTENT_TYPE_XML);
 }

@@ -1,9 +1,100 @@
 #include "MeasureService.h"
 
+#include "DeviceKey.h"
+#include "DeviceTrace.h"
+#include "DocumentReply.h"
+#include "NewMeasurementFolder.h"
+#include "NodeWriter.h"
+
+#include "movra/io/macaddress.h"
+
+#include "pion/net/HTTPTypes.hpp"
+
+#include <boost/date_time/posix_time/posix_time.hpp>
+
+#include <cstdio>
+#include <iostream>
+
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
 
-void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
+namespace {
+
+// The local date and time in the basic ISO form, with microseconds only when not zero.
+std::string localDateTime()
 {
-    FileService::operator()(request, connection);
+    const boost::posix_time::ptime now = boost::posix_time::microsec_clock::local_time();
+    std::string result = measurementFolderName(now);
+    const long long micros = now.time_of_day().total_microseconds() % 1000000;
+    if (micros != 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, ".%06lld", micros);
+        result += text;
+    }
+    return result;
+}
+
+void writeStateAttributes(NodeWriter& out, const char* status, Logger& logger)
+{
+    out.attribute("status", status)
+        .attribute("recording", logger.isActive() ? "true" : "false")
+        .attribute("datetime", localDateTime());
+}
+
+}  // namespace
+
+void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts& parts)
+{
+    using Lock = boost::recursive_mutex::scoped_lock;
+    Lock locked(device.mutex);
+    DocumentReply reply(true);
+    NodeWriter out(reply.writer);
+    out.start("security");
+
+    if (!device.ensureConnected()) {
+        writeStateAttributes(out, "disconnected", device.logger);
+    } else {
+        std::string action;
+        std::string password;
+        bool permanent = false;
+        for (const std::string& part : parts) {
+            const std::string::size_type equals = part.find('=');
+            const std::string name = part.substr(0, equals);
+            const std::string value = equals == std::string::npos ? std::string() : part.substr(equals + 1);
+            // The password is a credential: its text stays out of the trace.
+            std::cerr << name + " = " + (name == "password" ? std::string("********") : value) + "\n";
+            if (name == "password")
+                password = value;
+            else if (name == "action")
+                action = value;
+            else if (name == "permanent")
+                permanent = !value.empty() && value != "empty";
+        }
+        std::cerr << std::flush;
+
+        if (action == "login") {
+            const std::array<std::uint8_t, 8> key = passwordKey(password);
+            device.login(key.data(), 0x11);
+            device.disconnect();
+            device.connect();
+            if (permanent) {
+                std::uint8_t hostKey[8] = {0, 0};
+                movra::io::getMacAddress(hostKey + 2);
+                std::cout << "MAC: " + maskedBytes(6) << std::endl;
+                device.writeHostKey(hostKey);
+            }
+        } else if (action == "logout") {
+            device.logout();
+            device.disconnect();
+            device.connect();
+        }
+
+        device.requestUpdate("9");
+        device.handleUpdateRequests();
+        writeStateAttributes(out, "connected", device.logger);
+        device.writeValue(reply.writer, "9");
+    }
+
+    out.end();
+    reply.send(request, connection, pion::net::HTTPTypes::CONTENT_TYPE_XML);
 }

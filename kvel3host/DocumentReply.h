@@ -1,0 +1,62 @@
+#ifndef KVEL3HOST_DOCUMENTREPLY_H
+#define KVEL3HOST_DOCUMENTREPLY_H
+
+#include "movra/xml/oxmlstream.h"
+
+#include "pion/net/HTTPRequest.hpp"
+#include "pion/net/TCPConnection.hpp"
+
+#include <cstddef>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+// An XML document written straight into one string that then goes out, without a further
+// copy, as the whole body of a status-200 response. Construction writes the declaration;
+// nothing is sent unless send() is called, so a handler that fails half-way leaves the
+// request to the server's error page.
+class DocumentReply {
+public:
+    // `reserve`: the expected size of the document, to spare regrowing the text.
+    explicit DocumentReply(bool compact, std::size_t reserve = 0);
+    DocumentReply(const DocumentReply&) = delete;
+    DocumentReply& operator=(const DocumentReply&) = delete;
+
+    // Ends the document and sends it with the content type and any further headers.
+    void send(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection,
+              const std::string& contentType,
+              const std::vector<std::pair<std::string, std::string>>& headers = {});
+
+private:
+    class Appender : public std::streambuf {
+    public:
+        explicit Appender(std::string& text) : text_(text) {}
+
+    protected:
+        int_type overflow(int_type c) override
+        {
+            if (!traits_type::eq_int_type(c, traits_type::eof()))
+                text_.push_back(traits_type::to_char_type(c));
+            return traits_type::not_eof(c);
+        }
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            text_.append(s, static_cast<std::size_t>(n));
+            return n;
+        }
+
+    private:
+        std::string& text_;
+    };
+
+    std::string text;
+    Appender appender;
+    std::ostream stream;
+
+public:
+    movra::xml::oxmlstream writer;
+};
+
+#endif
