@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -159,8 +161,13 @@ TEST(RunLoop, WithoutConfigurationServesNothingOnPort8080)
     ServerProcess server(ServerProcess::serverBinary(), {"-n"}, sandbox.environment(), sandbox.root());
     ASSERT_TRUE(server.waitForError(marker("#4")));
     std::optional<HttpReply> reply;
-    while (!reply && server.running())
+    while (!reply && server.running()) {
         reply = httpGet(8080, "/index.html");
+        if (!reply)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!reply && server.standardError().find("Unable to bind") != std::string::npos)
+        GTEST_SKIP() << "port 8080 was taken meanwhile";
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 404);
     server.signal(SIGINT);
