@@ -50,22 +50,30 @@ TEST_P(ConsoleStop, ServesUntilTheSignalAndEndsInOrder)
     Sandbox sandbox;
     const unsigned short port = freePort();
     const std::string base = (sandbox.root() / "base").string();
+    const std::string pages = (sandbox.root() / "pages").string();
     sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
                       "[basic]\nport=" + std::to_string(port) + "\nbase_path=" + base +
-                          "\nssl_pem_file=server.pem\n[services/www]\nservice=FileService\ndirectory=www\n");
+                          "\nssl_pem_file=server.pem\n[services/www]\nservice=FileService\ndirectory=www\n" +
+                          "[services/abs]\nservice=FileService\ndirectory=" + pages + "\n");
     sandbox.writeFile("base/www/index.html", "hello");
+    sandbox.writeFile("pages/index.html", "absolute");
     ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
 
     const auto page = waitForBody(server, port, "/www/index.html", "hello");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_EQ(page->body, "hello");
+    const auto other = httpGet(port, "/abs/index.html");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "absolute");
     server.signal(GetParam());
     EXPECT_EQ(server.wait(), 0);
 
     const std::string err = server.standardError();
     EXPECT_TRUE(linesInOrder(err, {"* KVEL3 Server started", "* Config file opened", "* Init port", marker("A"),
                                    marker("B"), marker("C"), marker("D"), marker("#1"), marker("#2"),
+                                   "*** Resource: '/abs' service: '***FileService***'",
+                                   "    Parameter: 'directory' value: '" + pages + "'", marker("#2"),
                                    "*** Resource: '/www' service: '***FileService***'",
                                    "    Parameter: 'directory' value: '" + base + "/www'", marker("#4"),
                                    marker("END1"), marker("END2"), marker("END4"), marker("END5")}))
