@@ -102,10 +102,8 @@ std::unique_ptr<FolderEntry> ConfigurationDecoder::parseEntry(const std::string&
             ++depth_;
             for (unsigned i = 0; i < count; ++i) {
                 std::unique_ptr<FolderEntry> child = parseEntry(description, position, path);
-                if (!child) {
-                    --depth_;
+                if (!child)
                     throw Malformed("unknown type code in folder " + path);
-                }
                 folder->children.push_back(child.release());
             }
             --depth_;
