@@ -1,6 +1,7 @@
 #include "MeasureService.h"
 
 #include "NodeWriter.h"
+#include "ParameterMap.h"
 #include "ParameterParts.h"
 #include "ValueReply.h"
 
@@ -84,10 +85,10 @@ void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& conne
 
     std::string trace = "*** " + request->getMethod() + "-REQUEST for \"" + request->getResource() + "\"";
     if (!request->getQueryString().empty())
-        trace += " QueryString: " + request->getQueryString();
+        trace += " QueryString: " + maskPasswords(request->getQueryString());
     const std::string body = hasBody ? std::string(request->getContent(), request->getContentLength()) : std::string();
     if (hasBody) {
-        trace += " Content: " + body + " length: " + std::to_string(request->getContentLength()) +
+        trace += " Content: " + maskPasswords(body) + " length: " + std::to_string(request->getContentLength()) +
                  " Content-Type: " + request->getHeader(pion::net::HTTPTypes::HEADER_CONTENT_TYPE);
     }
     traceLine(trace);

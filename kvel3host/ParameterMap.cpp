@@ -16,3 +16,20 @@ ParameterMap parseParameters(std::vector<std::string>& parts)
                 parts.end());
     return parameters;
 }
+
+std::string maskPasswords(const std::string& parameters)
+{
+    static const std::string name = "password=";
+    std::string text = parameters;
+    for (std::string::size_type part = 0; part < text.size();) {
+        std::string::size_type end = text.find('&', part);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(part, name.size(), name) == 0 && part + name.size() < end) {
+            text.replace(part + name.size(), end - part - name.size(), "********");
+            end = part + name.size() + 8;
+        }
+        part = end + 1;
+    }
+    return text;
+}

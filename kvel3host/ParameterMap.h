@@ -13,4 +13,8 @@ using ParameterMap = std::map<std::string, std::string>;
 // non-empty parts without "=".
 ParameterMap parseParameters(std::vector<std::string>& parts);
 
+// A parameter string for a trace line: the value of every part named "password" replaced by
+// asterisks, the rest unchanged.
+std::string maskPasswords(const std::string& parameters);
+
 #endif
