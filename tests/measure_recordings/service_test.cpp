@@ -1,0 +1,462 @@
+// The measurement service's access control, recorder, recordings and device configuration,
+// served in-process against the emulated device.
+#include "ServiceRig.h"
+
+#include "movra/xml/ixmlstream.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace fs = boost::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path.string(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path.string(), std::ios::binary) << text;
+}
+
+// Reads the document to its end; false when the reader fails on the way.
+bool wellFormed(const std::string& document)
+{
+    std::istringstream input(document);
+    movra::xml::ixmlstream reader(input);
+    try {
+        int depth = 0;
+        for (;;) {
+            std::unique_ptr<movra::xml::node> node(reader.read());
+            if (!node)
+                return depth == 0;
+            if (node->type() == movra::xml::code::tag)
+                ++depth;
+            else if (node->type() == movra::xml::code::endtag)
+                --depth;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Polls until the recorder reports itself idle (bounded: a recording here lasts seconds).
+std::string waitUntilIdle(ServiceRig& rig)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        Reply reply = rig.get("logger.xml");
+        if (reply.body.find("<loggerStatus active=\"false\"/>") != std::string::npos)
+            return reply.body;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the recording did not end: " + reply.body);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string onlyFolderName(const fs::path& logs)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(logs))
+        names.push_back(entry.path().filename().string());
+    if (names.size() != 1)
+        throw std::runtime_error("expected one measurement folder");
+    return names.front();
+}
+
+const std::string startThree = "logger.xml?action=start&interval=200&samples=3&3&:$DEVICE:$SYSTEM:$SERIAL";
+
+TEST(RecordingService, ThreeSampleRecordingFromStartToDownload)
+{
+    ServiceRig rig;
+    ASSERT_THAT(rig.get("structure.xml").body, HasSubstr("status=\"connected\""));
+
+    const Reply started = rig.get(startThree);
+    EXPECT_EQ(started.status, 200u);
+    EXPECT_EQ(started.header("Content-Type"), "text/xml");
+    EXPECT_THAT(started.body, HasSubstr("<?xml version=\"1.0\"?><logger action=\"start\" samples=\"3\"><loggerStatus "
+                                        "active=\"true\""));
+    const std::string name = onlyFolderName(rig.logs);
+    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]{8}T[0-9]{6}"))) << name;
+    // Listed while it runs, with a summary that does not exist yet.
+    EXPECT_THAT(started.body, HasSubstr("<logfiles name=\"" + name + "\""));
+    EXPECT_THAT(started.body, HasSubstr("<summary interval=\"?\" samples=\"?\" serial=\"?\"/>"));
+
+    const std::string after = waitUntilIdle(rig);
+    EXPECT_THAT(after, HasSubstr("<logger><loggerStatus active=\"false\"/><directory><logfiles name=\"" + name));
+    EXPECT_THAT(after, HasSubstr("<summary interval=\"200\" samples=\"3\" serial=\"SN-000123\"/>"));
+
+    const Reply zdat = rig.get("logfiles/" + name + ".zdat");
+    EXPECT_EQ(zdat.status, 200u);
+    EXPECT_EQ(zdat.header("Content-Type"), "application/zdat");
+    EXPECT_THAT(zdat.body, ::testing::StartsWith("<?xml version=\"1.0\"?><zdat version=\"2.1\"><measurement time=\""));
+    EXPECT_THAT(zdat.body, HasSubstr("interval=\"200\" samples=\"3\"/><structure><folder name=\"$DEVICE\">"));
+    EXPECT_THAT(zdat.body, HasSubstr("<samples><value path=\":$DEVICE:$SYSTEM:UPTIME\"/><value "
+                                     "path=\":$DEVICE:$SYSTEM:$SERIAL\"/><row dtime=\"0000000."));
+    EXPECT_EQ(countOf(zdat.body, "3600 SN-000123</row>"), 3);
+    EXPECT_THAT(zdat.body, ::testing::EndsWith(
+                               "</samples><summary interval=\"200\" samples=\"3\" serial=\"SN-000123\"/></zdat>"));
+    EXPECT_TRUE(wellFormed(zdat.body));
+    // The name without its extension names the same folder.
+    EXPECT_EQ(rig.get("logfiles/" + name).body, zdat.body);
+
+    const Reply list = rig.get("logfiles.xml");
+    EXPECT_THAT(list.body, ::testing::StartsWith("<?xml version=\"1.0\"?><logfiles><directory><logfiles name=\"" +
+                                                 name + "\" size=\""));
+}
+
+TEST(RecordingService, StoppedRecordingGivesAWellFormedDocument)
+{
+    ServiceRig rig;
+    rig.get("structure.xml");
+    rig.get("logger.xml?action=start&interval=50&samples=1000&1&2");
+    const std::string name = onlyFolderName(rig.logs);
+    const fs::path log = rig.logs / name / "0.log";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (countOf(readFile(log), "<row ") < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    // While it runs: the open log file comes out closed, the summary with "?".
+    const Reply running = rig.get("logfiles/" + name + ".zdat");
+    EXPECT_TRUE(wellFormed(running.body)) << running.body;
+    EXPECT_THAT(running.body, HasSubstr("<summary interval=\"?\" samples=\"?\" serial=\"?\"/></zdat>"));
+
+    EXPECT_THAT(rig.get("logger.xml?action=stop").body, HasSubstr("<logger action=\"stop\""));
+    waitUntilIdle(rig);
+    const Reply stopped = rig.get("logfiles/" + name + ".zdat");
+    EXPECT_TRUE(wellFormed(stopped.body)) << stopped.body;
+    const int rows = countOf(stopped.body, "<row ");
+    EXPECT_GE(rows, 2);
+    EXPECT_THAT(readFile(log), Not(HasSubstr("</samples>")));
+    // The summary counts the samples whose interval had passed: one fewer than the rows.
+    EXPECT_THAT(stopped.body, HasSubstr("<summary interval=\"50\" samples=\"" + std::to_string(rows - 1) +
+                                        "\" serial=\"SN-000123\"/></zdat>"));
+}
+
+TEST(RecordingService, BadNumbersStartNothing)
+{
+    ServiceRig rig;
+    for (const char* query : {"action=start&samples=3", "action=start&interval=1000&samples=3x",
+                              "action=start&interval=%201000&samples=3", "action=start&interval=99999999999&samples=3"}) {
+        const Reply reply = rig.get(std::string("logger.xml?") + query);
+        EXPECT_EQ(reply.status, 500u) << query;
+        EXPECT_THAT(reply.body, HasSubstr("bad lexical cast: source type value could not be interpreted as target"));
+    }
+    EXPECT_TRUE(fs::is_empty(rig.logs));
+    // No action, and an unknown one, answer the status and the listing.
+    EXPECT_EQ(rig.get("logger.xml").body,
+              "<?xml version=\"1.0\"?><logger><loggerStatus active=\"false\"/><directory/></logger>");
+    EXPECT_THAT(rig.get("logger.xml?action=jump").body, HasSubstr("<logger action=\"jump\"><loggerStatus"));
+}
+
+// Two finished recordings written by hand, a file and a folder that is no recording.
+void writeRecordings(const fs::path& logs)
+{
+    writeFile(logs / "20240305T103012/measurement.xml",
+              "<?xml version=\"1.0\"?>\n<measurement time=\"b\" interval=\"1000\" samples=\"60\"/>\n");
+    writeFile(logs / "20240305T103012/0.log", std::string(1000, ' '));
+    writeFile(logs / "20240304T090000/measurement.xml", "<?xml version=\"1.0\"?><measurement time=\"a\"/>");
+    writeFile(logs / "20240304T090000/summary.xml",
+              "<?xml version=\"1.0\"?><summary interval=\"1000\" samples=\"60\" serial=\"77\"/>");
+    writeFile(logs / "notes.txt", "x");
+    fs::create_directories(logs / "20240306T000000");
+}
+
+TEST(RecordingService, ListingInNameOrderWithFolderSizes)
+{
+    ServiceRig rig;
+    writeRecordings(rig.logs);
+    const Reply list = rig.get("logfiles.xml");
+    EXPECT_EQ(list.status, 200u);
+    const std::string size1 = std::to_string(fs::file_size(rig.logs / "20240304T090000/measurement.xml") +
+                                             fs::file_size(rig.logs / "20240304T090000/summary.xml"));
+    const std::string size2 = std::to_string(fs::file_size(rig.logs / "20240305T103012/measurement.xml") + 1000);
+    EXPECT_EQ(list.body, "<?xml version=\"1.0\"?><logfiles><directory>"
+                         "<logfiles name=\"20240304T090000\" size=\"" + size1 + "\"><measurement time=\"a\"/>"
+                         "<summary interval=\"1000\" samples=\"60\" serial=\"77\"/></logfiles>"
+                         "<logfiles name=\"20240305T103012\" size=\"" + size2 + "\"><measurement time=\"b\" "
+                         "interval=\"1000\" samples=\"60\"/><summary interval=\"?\" samples=\"?\" serial=\"?\"/>"
+                         "</logfiles></directory></logfiles>");
+}
+
+TEST(RecordingService, DeleteRemovesOnlyAFinishedFolderDirectlyInTheLogFolder)
+{
+    ServiceRig rig;
+    writeRecordings(rig.logs);
+    // A folder outside the log folder, and a link to it inside that looks like a recording.
+    writeFile(rig.root / "outside/20240101T000000/measurement.xml", "<?xml version=\"1.0\"?><measurement/>");
+    fs::create_symlink(rig.root / "outside/20240101T000000", rig.logs / "20240101T000001");
+    writeFile(rig.logs / "20240305T10301/measurement.xml", "<?xml version=\"1.0\"?><measurement/>");
+
+    const char* refused[] = {
+        "20240305T10301",              // 14 characters
+        "20240305T1030122",            // 16
+        "...............",             // 15 dots
+        "../outside/2024",             // leaves the folder
+        "..\\outside\\2024",
+        "20240101T000001",             // a link, not a folder of its own
+        "%32%30%32%34%30%33%30%34T090000",  // parameters are not decoded
+    };
+    for (const char* name : refused) {
+        const Reply reply = rig.get(std::string("logger.xml?action=delete&filename=") + name);
+        EXPECT_EQ(reply.status, 200u) << name;
+        EXPECT_THAT(reply.body, HasSubstr("<logger action=\"delete\"><loggerStatus")) << name;
+    }
+    EXPECT_TRUE(fs::exists(rig.logs / "20240305T10301/measurement.xml"));
+    EXPECT_TRUE(fs::exists(rig.logs / "20240304T090000/measurement.xml"));
+    EXPECT_TRUE(fs::exists(rig.root / "outside/20240101T000000/measurement.xml"));
+    EXPECT_TRUE(fs::is_symlink(rig.logs / "20240101T000001"));
+
+    // The recording in progress keeps its folder and goes on.
+    rig.get("structure.xml");
+    rig.get("logger.xml?action=start&interval=50&samples=1000&1");
+    std::string running;
+    for (const fs::directory_entry& entry : fs::directory_iterator(rig.logs)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 15 && name.compare(0, 4, "2024") != 0)
+            running = name;
+    }
+    ASSERT_EQ(running.size(), 15u);
+    const Reply refusedRunning = rig.get("logger.xml?action=delete&filename=" + running);
+    EXPECT_THAT(refusedRunning.body, HasSubstr("<logger action=\"delete\" samples=\"1000\"><loggerStatus active=\"true\""));
+    EXPECT_TRUE(fs::exists(rig.logs / running / "measurement.xml"));
+
+    const Reply removed = rig.get("logger.xml?action=delete&filename=20240304T090000");
+    EXPECT_FALSE(fs::exists(rig.logs / "20240304T090000"));
+    EXPECT_THAT(removed.body, Not(HasSubstr("20240304T090000")));
+    EXPECT_THAT(removed.body, HasSubstr("<logfiles name=\"20240305T103012\""));
+
+    rig.get("logger.xml?action=stop");
+    waitUntilIdle(rig);
+    rig.get("logger.xml?action=delete&filename=" + running);
+    EXPECT_FALSE(fs::exists(rig.logs / running));
+}
+
+TEST(RecordingService, DownloadNamesThatLeaveTheLogFolderFindNothing)
+{
+    ServiceRig rig;
+    writeFile(rig.root / "outside/measurement.xml", "<?xml version=\"1.0\"?><measurement secret=\"1\"/>");
+    writeFile(rig.logs / "x.y/measurement.xml", "<?xml version=\"1.0\"?><measurement dotted=\"1\"/>");
+    fs::create_symlink(rig.root / "outside", rig.logs / "linked");
+    const std::string missing =
+        "<?xml version=\"1.0\"?><zdat version=\"2.1\"><summary interval=\"?\" samples=\"?\" serial=\"?\"/></zdat>";
+    for (const char* target : {"logfiles/%2E%2E%2Foutside.zdat", "logfiles/..%2Foutside", "logfiles/..%5Coutside",
+                               "logfiles/linked.zdat", "logfiles/..", "logfiles/.zdat", "logfiles/",
+                               "logfiles/nothing.zdat", "logfiles/x.y%2F..%2F..%2Foutside.zdat"}) {
+        const Reply reply = rig.get(target);
+        EXPECT_EQ(reply.status, 200u) << target;
+        EXPECT_EQ(reply.body, missing) << target;
+    }
+    EXPECT_THAT(rig.get("logfiles/x.y.zdat").body, HasSubstr("<measurement dotted=\"1\"/>"));
+}
+
+TEST(RecordingService, LoginWithThePasswordAndWithTheStoredHostKey)
+{
+    ServiceRig rig;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+
+    EXPECT_THAT(rig.get("structure.xml").body, HasSubstr("mode=\"user\""));
+    // A wrong password changes nothing.
+    const Reply wrong = rig.get("security.xml?action=login&password=1234");
+    EXPECT_THAT(wrong.body, ::testing::MatchesRegex(
+                                "<\\?xml version=\"1.0\"\\?><security status=\"connected\" recording=\"false\" "
+                                "datetime=\"[0-9]{8}T[0-9]{6}(\\.[0-9]{6})?\"><data id=\"9\">.*</data></security>"));
+    EXPECT_EQ(rig.model.loginStatus(), 0);
+
+    rig.get("security.xml?action=login&password=0011223344556677&permanent=empty");
+    EXPECT_EQ(rig.model.loginStatus(), 1);
+    EXPECT_THAT(rig.get("update.xml").body, HasSubstr("mode=\"admin\""));
+    EXPECT_EQ(rig.model.storedHostKey(), kvel3emu::Bytes(8, 0));
+
+    rig.get("security.xml?action=logout");
+    EXPECT_EQ(rig.model.loginStatus(), 0);
+    EXPECT_THAT(rig.get("update.xml").body, HasSubstr("mode=\"user\""));
+
+    // With "permanent" the adapter address becomes the host key, and from then on the
+    // connection itself logs in as administrator.
+    rig.get("security.xml?permanent=no&password=0011223344556677&action=login");
+    EXPECT_EQ(rig.model.storedHostKey(), rigHostKey);
+    const Reply reconnected = rig.get("security.xml?action=logout");
+    EXPECT_THAT(reconnected.body, HasSubstr("status=\"connected\""));
+    EXPECT_EQ(rig.model.loginStatus(), 1);
+    EXPECT_THAT(rig.get("update.xml").body, HasSubstr("mode=\"admin\""));
+
+    const std::string trace = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(trace, HasSubstr("password = ********"));
+    for (const char* secret : {"0011223344556677", "00:11:22:33", "02:42:ac", "1234"})
+        EXPECT_THAT(trace, Not(HasSubstr(secret))) << secret;
+}
+
+TEST(RecordingService, SecurityOnADisconnectedDeviceReadsNoParts)
+{
+    ServiceRig rig;
+    rig.emulator.stop();
+    rig.server->setServiceOption("/dev", "device", (rig.root / "no-such-port").string());
+    // The port option takes effect at the next start; a missing port never connects either.
+    rig.server->stop(true);
+    rig.server->start();
+    const Reply reply = rig.get("security.xml?action=login&password=0011223344556677");
+    EXPECT_THAT(reply.body, ::testing::MatchesRegex("<\\?xml version=\"1.0\"\\?><security status=\"disconnected\" "
+                                                    "recording=\"false\" datetime=\"[0-9T.]+\"/>"));
+    const Reply config = rig.get("config/anything.xml");
+    EXPECT_EQ(config.header("Content-Disposition"), "attachment; filename=\"\"");
+    EXPECT_EQ(config.body, "<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\"/>\n");
+}
+
+TEST(RecordingService, ConfigurationDownloadNamesTheDeviceAndHoldsBanks2To4)
+{
+    ServiceRig rig;
+    const Reply config = rig.get("config/whatever");
+    EXPECT_EQ(config.status, 200u);
+    EXPECT_EQ(config.header("Content-Type"), "text/xml");
+    EXPECT_EQ(config.header("Content-Disposition"), "attachment; filename=\"KV3-EMU_config_SN-000123.xml\"");
+    EXPECT_THAT(config.body, ::testing::StartsWith("<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\">\n"
+                                                   "  <folder name=\"$DEVICE\">\n    <folder name=\"$SYSTEM\">\n"
+                                                   "      <data name=\"$SERIAL\">SN-000123</data>\n"));
+    EXPECT_THAT(config.body, HasSubstr("      <data name=\"SETPOINT\">-5</data>\n"));
+    EXPECT_THAT(config.body, HasSubstr("      <data name=\"CODE\">0a1b2c3d</data>\n"));
+    // Bank 1 holds the measured values: not part of a configuration.
+    EXPECT_THAT(config.body, Not(HasSubstr("UPTIME")));
+    EXPECT_THAT(config.body, HasSubstr("    <folder name=\"MEASURE\"/>\n"));
+    EXPECT_THAT(config.body, ::testing::EndsWith("</ventaro-config>\n"));
+}
+
+std::string form(const std::vector<std::pair<std::string, std::string>>& fields)
+{
+    std::string body;
+    for (const auto& field : fields)
+        body += "--frontier\r\nContent-Disposition: form-data; " + field.first + "\r\n\r\n" + field.second + "\r\n";
+    return body + "--frontier--\r\n";
+}
+
+std::string configFile(const std::string& setpoint)
+{
+    return "<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\">\n <folder name=\"$DEVICE\">\n"
+           "  <folder name=\"CONFIG\"><data name=\"LABEL\">new   label</data>\n"
+           "   <data name=\"SETPOINT\">" + setpoint + "</data><data name=\"NOPE\">1</data></folder>\n"
+           " </folder>\n</ventaro-config>\n";
+}
+
+std::string refreshTo(const std::string& target)
+{
+    return "<html><head><META HTTP-EQUIV=REFRESH CONTENT=\"1; URL=" + target + "\"></head></html>";
+}
+
+TEST(RecordingService, UploadedValuesReachTheDevice)
+{
+    ServiceRig rig;
+    rig.get("structure.xml");
+    const std::string multipart = "multipart/form-data; boundary=frontier";
+    const auto setpoint = rig.model.place(":$DEVICE:CONFIG:SETPOINT");
+    const auto label = rig.model.place(":$DEVICE:CONFIG:LABEL");
+
+    const Reply ok = rig.post("config/upload.xml",
+                              form({{"name=\"success\"", "../done.html"},
+                                    {"name=\"configfile\"; filename=\"c.xml\"", configFile("17")}}),
+                              multipart);
+    EXPECT_EQ(ok.status, 200u);
+    EXPECT_EQ(ok.header("Content-Type"), "text/html");
+    EXPECT_EQ(ok.body, refreshTo("../done.html"));
+    EXPECT_EQ(rig.model.read(setpoint.bank, setpoint.address, 4), (kvel3emu::Bytes{17, 0, 0, 0}));
+    const kvel3emu::Bytes text = rig.model.read(label.bank, label.address, 10);
+    EXPECT_EQ(std::string(text.begin(), text.end()), std::string("new label") + '\0');
+
+    // A value that does not convert: the error target, and nothing of it is sent.
+    const Reply bad = rig.post("config/upload.xml",
+                               form({{"name=\"configfile\"", configFile("x")}, {"name=\"error\"", "../failed.html"}}),
+                               multipart);
+    EXPECT_EQ(bad.body, refreshTo("../failed.html"));
+    EXPECT_EQ(rig.model.read(setpoint.bank, setpoint.address, 4), (kvel3emu::Bytes{17, 0, 0, 0}));
+
+    // Default targets; echoed targets cannot leave the attribute.
+    EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"configfile\"", "<?xml version=\"1.0\"?><folder/>"}}),
+                       multipart).body,
+              refreshTo("../success.html"));
+    EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile("1 2")}}), multipart).body,
+              refreshTo("../success.html"));  // a wrong element count is only traced
+    EXPECT_EQ(rig.post("config/upload.xml",
+                       form({{"name=\"configfile\"", "<?xml version=\"1.0\"?><ventaro-config><data/>"}}), multipart)
+                  .body,
+              refreshTo("../error.html"));
+    EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"success\"", "\"><script>alert(1)</script>"}}), multipart)
+                  .body,
+              refreshTo("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
+    // No multipart body at all counts as success.
+    EXPECT_EQ(rig.post("config/upload.xml", "a=b", "application/x-www-form-urlencoded").body,
+              refreshTo("../success.html"));
+}
+
+TEST(RecordingService, OversizedUploadIsRefusedWhole)
+{
+    ServiceRig rig;
+    rig.get("structure.xml");
+    const auto setpoint = rig.model.place(":$DEVICE:CONFIG:SETPOINT");
+    std::string big = configFile("99");
+    big.insert(big.find("</ventaro-config>"), std::string(9 << 20, ' '));
+    // The server may answer and close before the client has sent the whole body.
+    try {
+        const Reply reply = rig.post("config/upload.xml", form({{"name=\"configfile\"", big}}),
+                                     "multipart/form-data; boundary=frontier");
+        EXPECT_EQ(reply.status, 400u);
+        EXPECT_THAT(reply.body, Not(HasSubstr("success.html")));
+    } catch (const boost::system::system_error&) {
+    }
+    EXPECT_EQ(rig.model.read(setpoint.bank, setpoint.address, 4), (kvel3emu::Bytes{0xfb, 0xff, 0xff, 0xff}));
+}
+
+// Requests of every kind while a recording samples the same device and writes its folder.
+TEST(RecordingService, RequestsDuringARecording)
+{
+    ServiceRig rig;
+    rig.get("structure.xml");
+    rig.get("logger.xml?action=start&interval=5&samples=200&1&3&:$DEVICE:MEASURE:VOLTAGE");
+    const std::string name = onlyFolderName(rig.logs);
+    std::atomic<int> failures{0};
+    auto hammer = [&](const std::string& resource) {
+        for (int i = 0; i < 15; ++i) {
+            const Reply reply = rig.get(resource);
+            if (reply.status != 200 || (resource.find("zdat") != std::string::npos && !wellFormed(reply.body)))
+                ++failures;
+        }
+    };
+    std::thread downloads(hammer, "logfiles/" + name + ".zdat");
+    std::thread updates(hammer, "update.xml?1&3&5");
+    std::thread listings(hammer, "logger.xml");
+    std::thread security(hammer, "security.xml?action=read");
+    downloads.join();
+    updates.join();
+    listings.join();
+    security.join();
+    EXPECT_EQ(failures.load(), 0);
+    rig.get("logger.xml?action=stop");
+    waitUntilIdle(rig);
+    EXPECT_TRUE(wellFormed(rig.get("logfiles/" + name + ".zdat").body));
+}
+
+}  // namespace
