@@ -1,6 +1,8 @@
-// The server with one more web service, "RestartProbe", for the tests: a request to it with
+// The server with two web services of its own for the tests. "RestartProbe": a request with
 // the query "path=value" sets that value in the server configuration, answers, and then asks
 // the run loop for a restart, as a change of the configuration through the web does.
+// "MeasureService" is replaced by a service that answers every request with the options it
+// was given, one "name=value" line each, in the order given.
 #include "ConfigLocation.h"
 #include "ProgramEntry.h"
 #include "ServerControl.h"
@@ -31,6 +33,34 @@ public:
     }
 };
 
+class OptionRecorder : public pion::net::WebService {
+public:
+    void setOption(const std::string& name, const std::string& value) override
+    {
+        options_ += name + "=" + value + "\n";
+    }
+
+    void operator()(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection) override
+    {
+        auto writer = pion::net::HTTPResponseWriter::create(connection, request);
+        *writer << options_;
+        writer->send();
+    }
+
+private:
+    std::string options_; // written before the server starts, only read while it serves
+};
+
+OptionRecorder* createRecorder()
+{
+    return new OptionRecorder;
+}
+
+void destroyRecorder(OptionRecorder* recorder)
+{
+    delete recorder;
+}
+
 RestartProbe* createProbe()
 {
     return new RestartProbe;
@@ -46,5 +76,6 @@ void destroyProbe(RestartProbe* probe)
 int main(int argc, char** argv)
 {
     pion::PionPlugin::addStaticEntryPoint<RestartProbe>("RestartProbe", createProbe, destroyProbe);
+    pion::PionPlugin::addStaticEntryPoint<OptionRecorder>("MeasureService", createRecorder, destroyRecorder);
     runProgram(argc, argv);
 }

@@ -192,6 +192,29 @@ TEST(RunLoop, WithoutConfigurationServesNothingOnPort8080)
     EXPECT_FALSE(boost::filesystem::exists(sandbox.iniFile()));
 }
 
+// A measurement service gets the log-file path first (by default the base path followed by
+// "/logfiles"), then the keys of its entry, so that its own logfile_path wins.
+TEST(RunLoop, MeasureServiceGetsTheLogfilePathFirst)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
+                      "[basic]\nport=" + std::to_string(port) +
+                          "\n[services/device1]\nservice=MeasureService\ndevice=ttyUSB0\nlogfile_path=/data/logs\n" +
+                          "[services/device2]\nservice=MeasureService\n");
+    ServerProcess server(ServerProcess::probeBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+    const std::string logfiles = sandbox.configFolder().string() + "/logfiles";
+    const auto own = waitForBody(server, port, "/device1",
+                                 "logfile_path=" + logfiles + "\ndevice=ttyUSB0\nlogfile_path=/data/logs\n");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->body, "logfile_path=" + logfiles + "\ndevice=ttyUSB0\nlogfile_path=/data/logs\n");
+    const auto fromBasic = httpGet(port, "/device2");
+    ASSERT_TRUE(fromBasic);
+    EXPECT_EQ(fromBasic->body, "logfile_path=" + logfiles + "\n");
+    server.signal(SIGINT);
+    EXPECT_EQ(server.wait(), 0);
+}
+
 // A change of the configuration followed by a restart request rebuilds the server from the
 // changed configuration, which is saved at the end.
 TEST(RunLoop, RestartRebuildsFromTheChangedConfiguration)
