@@ -49,8 +49,11 @@ bool Logger::start(const boost::filesystem::path& base, int interval, int sample
     samplesDone = 0;
     selection = owner->resolveIds(selections);
 
-    folder = createMeasurementFolder(base, toLocalTime(clock->universalTime()));
-    startTime = clock->universalTime();
+    // One reading of the clock names the folder and dates the recording, so the name is
+    // the start second unless that name was taken.
+    const boost::posix_time::ptime now = clock->universalTime();
+    folder = createMeasurementFolder(base, toLocalTime(now));
+    startTime = now;
     writeMeasurementFile(folder, startTime, msInterval, sampleCount);
     writeStructureFile(folder, *owner);
 

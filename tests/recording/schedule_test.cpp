@@ -176,6 +176,20 @@ TEST_F(Recording, ARowTimeThatDoesNotFitEndsTheRecordingBeforeItsRow)
     EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"1\""));
 }
 
+TEST_F(Recording, ALogFileThatCannotBeCreatedIsMissingAndTheRecordingGoesOn)
+{
+    clock->holdAtSleep(1);
+    ASSERT_TRUE(recorder->start(base.path(), 1800000, 3, {"1"}));
+    ASSERT_TRUE(clock->waitUntilHeld());
+    const path folder = onlyFolder();
+    boost::filesystem::create_directory(folder / "1.log");
+    clock->release();
+    ASSERT_TRUE(waitIdle(*recorder));
+    EXPECT_EQ(readFile(folder / "0.log"), logFile({"0000000.000000"}));
+    EXPECT_EQ(readFile(folder / "2.log"), logFile({"0003600.000000"}));
+    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"3\""));
+}
+
 TEST_F(Recording, StopDuringTheSleepEndsTheRecordingWithoutTheEndTag)
 {
     clock->holdAtSleep(2);
