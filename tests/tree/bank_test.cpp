@@ -77,9 +77,10 @@ TEST(Bank, AllocateAppendsMarkedFillBytes)
     EXPECT_EQ(bank.data(), Bytes(4, 0x2A));
     EXPECT_EQ(bank.state(), (std::vector<std::int32_t>{1, 1, 1, 1, 0}));
     EXPECT_EQ(bank.allocate(0), 4u);
+    bank.markClean(0, 4);
     EXPECT_EQ(bank.allocate(2), 4u);
-    EXPECT_EQ(bank.state().size(), 7u);
-    EXPECT_EQ(bank.state().back(), 0);
+    // Every added byte is to be read, the first one too (it takes the place of the old end).
+    EXPECT_EQ(bank.state(), (std::vector<std::int32_t>{0, 0, 0, 0, 1, 1, 0}));
 }
 
 TEST(Bank, RefusesImagesBeyondSixteenBitAddresses)
