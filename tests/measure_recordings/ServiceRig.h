@@ -3,27 +3,15 @@
 
 #include "DeviceModel.h"
 #include "Emulator.h"
+#include "HttpExchange.h"
 #include "MeasureService.h"
 
 #include "pion/net/WebServer.hpp"
 
 #include <boost/filesystem/path.hpp>
 
-#include <map>
 #include <memory>
 #include <string>
-
-struct Reply {
-    unsigned status = 0;
-    std::map<std::string, std::string> headers;
-    std::string body;
-
-    std::string header(const std::string& name) const;
-};
-
-// One HTTP/1.1 request to 127.0.0.1 on its own connection; the target is sent as given.
-Reply exchange(unsigned short port, const std::string& method, const std::string& target,
-               const std::string& body = std::string(), const std::string& contentType = std::string());
 
 // A measurement service at "/dev" in an HTTP server of this process, on the emulated sample
 // device (tests/emulator/devices/system.dev), with its log folder in a fresh temporary folder.

@@ -1,8 +1,8 @@
 // The measurement service's access control, recorder, recordings and device configuration,
 // served in-process against the emulated device.
+#include "ReplyChecks.h"
+#include "server_process.h"
 #include "ServiceRig.h"
-
-#include "movra/xml/ixmlstream.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -22,14 +22,6 @@ using ::testing::Not;
 
 namespace {
 
-int countOf(const std::string& text, const std::string& what)
-{
-    int count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
-
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path.string(), std::ios::binary);
@@ -42,27 +34,6 @@ void writeFile(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path.string(), std::ios::binary) << text;
-}
-
-// Reads the document to its end; false when the reader fails on the way.
-bool wellFormed(const std::string& document)
-{
-    std::istringstream input(document);
-    movra::xml::ixmlstream reader(input);
-    try {
-        int depth = 0;
-        for (;;) {
-            std::unique_ptr<movra::xml::node> node(reader.read());
-            if (!node)
-                return depth == 0;
-            if (node->type() == movra::xml::code::tag)
-                ++depth;
-            else if (node->type() == movra::xml::code::endtag)
-                --depth;
-        }
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 // Polls until the recorder reports itself idle (bounded: a recording here lasts seconds).
@@ -347,25 +318,12 @@ TEST(RecordingService, ConfigurationDownloadNamesTheDeviceAndHoldsBanks2To4)
     EXPECT_THAT(config.body, ::testing::EndsWith("</ventaro-config>\n"));
 }
 
-std::string form(const std::vector<std::pair<std::string, std::string>>& fields)
-{
-    std::string body;
-    for (const auto& field : fields)
-        body += "--frontier\r\nContent-Disposition: form-data; " + field.first + "\r\n\r\n" + field.second + "\r\n";
-    return body + "--frontier--\r\n";
-}
-
 std::string configFile(const std::string& setpoint)
 {
     return "<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\">\n <folder name=\"$DEVICE\">\n"
            "  <folder name=\"CONFIG\"><data name=\"LABEL\">new   label</data>\n"
            "   <data name=\"SETPOINT\">" + setpoint + "</data><data name=\"NOPE\">1</data></folder>\n"
            " </folder>\n</ventaro-config>\n";
-}
-
-std::string refreshTo(const std::string& target)
-{
-    return "<html><head><META HTTP-EQUIV=REFRESH CONTENT=\"1; URL=" + target + "\"></head></html>";
 }
 
 TEST(RecordingService, UploadedValuesReachTheDevice)
