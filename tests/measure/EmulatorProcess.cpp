@@ -1,0 +1,106 @@
+#include "EmulatorProcess.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string EmulatorProcess::binary()
+{
+    const char* dir = std::getenv("KVEL3_BUILD_DIR");
+    if (dir == nullptr || *dir == '\0')
+        throw std::runtime_error("KVEL3_BUILD_DIR is not set");
+    return std::string(dir) + "/tests/emulator/kvel3-emulator";
+}
+
+EmulatorProcess::EmulatorProcess(const std::vector<std::string>& arguments)
+{
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0)
+        throw std::runtime_error("pipe failed");
+    if (::pipe(out) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> argStrings{binary()};
+    argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    if (rc != 0) {
+        ::close(out[0]);
+        ::close(input_);
+        throw std::runtime_error("cannot start " + argStrings[0]);
+    }
+
+    // The first line of its output is the terminal's path.
+    std::string line;
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        char c;
+        if (::poll(&p, 1, 10000) <= 0 || ::read(out[0], &c, 1) != 1)
+            break;
+        if (c == '\n')
+            break;
+        line += c;
+    }
+    ::close(out[0]);
+    if (line.empty()) {
+        shutDown();
+        throw std::runtime_error("the emulator named no terminal");
+    }
+    path_ = line;
+}
+
+EmulatorProcess::~EmulatorProcess()
+{
+    shutDown();
+}
+
+void EmulatorProcess::shutDown()
+{
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+    if (pid_ > 0) {
+        resume();
+        int status = 0;
+        for (int i = 0; i < 500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            ::usleep(10000);
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+}
+
+void EmulatorProcess::pause() const
+{
+    ::kill(pid_, SIGSTOP);
+}
+
+void EmulatorProcess::resume() const
+{
+    ::kill(pid_, SIGCONT);
+}

@@ -1,0 +1,40 @@
+#include "MeasureServer.h"
+
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+MeasureServer::MeasureServer(const std::vector<std::string>& emulatorArguments)
+    : emulator(emulatorArguments), port(freePort())
+{
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port) +
+                                                             "\nlogfile_path=" + (sandbox.root() / "logfiles").string() +
+                                                             "\n[services/dev]\nservice=MeasureService\ndevice=" +
+                                                             emulator.path() + "\ndirectory=www\n");
+    sandbox.writeFile("appdata/ombrel/kvel3/www/page.html", "static page");
+    server = std::make_unique<ServerProcess>(ServerProcess::serverBinary(), std::vector<std::string>{"-c"},
+                                             sandbox.environment(), sandbox.root());
+    // Listening once a connection is accepted.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        try {
+            HttpClient probe(port);
+            return;
+        } catch (const std::exception&) {
+            if (!server->running() || std::chrono::steady_clock::now() >= deadline)
+                throw std::runtime_error("the server did not come up:\n" + server->standardError());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
+MeasureServer::~MeasureServer()
+{
+    server->signal(SIGINT);
+    server->wait();
+}
+
+std::string systemDeviceFile()
+{
+    return KVEL3_SOURCE_DIR "/tests/emulator/devices/system.dev";
+}

@@ -1,0 +1,33 @@
+#ifndef TESTS_MEASURE_MEASURESERVER_H
+#define TESTS_MEASURE_MEASURESERVER_H
+
+#include "EmulatorProcess.h"
+#include "HttpClient.h"
+#include "sandbox.h"
+#include "server_process.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The server binary on a machine of its own with one measurement service at "/dev", bound to
+// the emulator program's terminal, and static files from www/ beside server.ini.
+class MeasureServer {
+public:
+    // The emulator runs with these arguments (the sample device without any).
+    explicit MeasureServer(const std::vector<std::string>& emulatorArguments = {});
+    ~MeasureServer();
+
+    // A new kept-alive connection to the server.
+    HttpClient client() const { return HttpClient(port); }
+
+    Sandbox sandbox;
+    EmulatorProcess emulator;
+    unsigned short port;
+    std::unique_ptr<ServerProcess> server;
+};
+
+// The device file with the system folder (twelve items) that the emulator can serve.
+std::string systemDeviceFile();
+
+#endif

@@ -1,0 +1,305 @@
+// The measurement service end to end: the server binary, the emulator program on a
+// pseudo-terminal and HTTP clients on loopback.
+
+#include "MeasureServer.h"
+
+#include "Frames.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::Not;
+
+namespace {
+
+const std::string head = R"(<?xml version="1.0"?><xmeasure version="2.1">)";
+const std::string idleRecorder = R"(<loggerStatus active="false"/>)";
+
+// text as a regular expression that matches just that text.
+std::string escaped(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// The deviceStatus element of a connected or disconnected device on port.
+std::string statusPattern(const std::string& status, const std::string& port)
+{
+    return R"re(<deviceStatus status=")re" + status + R"re(" port=")re" + escaped(port) +
+           R"re(" datetime="[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]{6})?" mode="(user|admin)")re"
+           R"re( host_version="1\.4\.2\.1653" host_date="2011-02-01"/>)re";
+}
+
+// What follows the status elements of a reply.
+std::string bodyOf(const std::string& reply)
+{
+    const std::size_t at = reply.find(idleRecorder);
+    return at == std::string::npos ? std::string() : reply.substr(at + idleRecorder.size());
+}
+
+class MeasureService : public testing::Test {
+protected:
+    MeasureServer server;
+    HttpClient client = server.client();
+};
+
+TEST_F(MeasureService, StructureOfTheSampleDevice)
+{
+    const HttpResponse reply = client.get("/dev/structure.xml");
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.contentType, "text/xml");
+    EXPECT_THAT(reply.body, MatchesRegex(escaped(head) + statusPattern("connected", server.emulator.path()) +
+                                         escaped(idleRecorder) + "<structure>.*</structure></xmeasure>"));
+    EXPECT_EQ(bodyOf(reply.body),
+              R"(<structure><folder name="$DEVICE"><folder name="SYS">)"
+              R"(<data name="NAME" type="17" bank="3" size="16" id="1" linkid="0x00030000">KVEL-EMU</data>)"
+              R"(</folder><data name="CNT" type="48" bank="2" size="1" id="2" linkid="0x00020000">42</data>)"
+              R"(</folder></structure></xmeasure>)");
+}
+
+// Parameters come from the raw query, or from the body when there is one; they are split at
+// every "&" with empty parts kept and never decoded. The relative resource is decoded.
+TEST_F(MeasureService, ParametersAndResources)
+{
+    struct Case {
+        bool post;
+        std::string target;
+        std::string body;
+        std::string expected;  // behind the status elements
+    };
+    const Case cases[] = {
+        {false, "/dev/update.xml?1&&2", "", R"(<update><data id="1">KVEL-EMU</data><data id="2">42</data></update>)"},
+        {false, "/dev/update.xml", "", "<update/>"},
+        {false, "/dev/update.xml?2&999&", "", R"(<update><data id="2">42</data></update>)"},
+        {true, "/dev/update.xml?1", "2&2", R"(<update><data id="2">42</data><data id="2">42</data></update>)"},
+        {true, "/dev/update.xml", "1", R"(<update><data id="1">KVEL-EMU</data></update>)"},
+        {false, "/dev/update%2Exml?2", "", R"(<update><data id="2">42</data></update>)"},
+        {false, "/dev/lookup.xml?:$DEVICE:CNT&%3A%24DEVICE%3ACNT&:no:such",
+         "", R"(<lookup><data path=":$DEVICE:CNT" type="48" bank="2" size="1" id="2" linkid="131072">42</data></lookup>)"},
+    };
+    for (const Case& c : cases) {
+        const HttpResponse reply = c.post ? client.post(c.target, c.body) : client.get(c.target);
+        EXPECT_EQ(reply.status, 200u) << c.target;
+        EXPECT_THAT(reply.body, testing::StartsWith(head)) << c.target;
+        EXPECT_EQ(bodyOf(reply.body), c.expected + "</xmeasure>") << c.target;
+    }
+    const std::string err = server.server->standardError();
+    EXPECT_THAT(err, HasSubstr("*** GET-REQUEST for \"/dev/update.xml\" QueryString: 1&&2\n"));
+    EXPECT_THAT(err, HasSubstr("*** POST-REQUEST for \"/dev/update.xml\" QueryString: 1 Content: 2&2 length: 3 "
+                               "Content-Type: application/x-www-form-urlencoded\n"));
+    EXPECT_THAT(err, HasSubstr("*** Lookup Request\n    :$DEVICE:CNT\n    %3A%24DEVICE%3ACNT\n    :no:such\n"));
+}
+
+TEST_F(MeasureService, DeviceXmlAndStaticFiles)
+{
+    const HttpResponse device = client.get("/dev/device.xml");
+    EXPECT_EQ(device.status, 200u);
+    EXPECT_EQ(device.contentType, "text/xml");
+    EXPECT_EQ(device.body, "");
+
+    const HttpResponse page = client.get("/dev/page.html");
+    EXPECT_EQ(page.status, 200u);
+    EXPECT_EQ(page.body, "static page");
+    // Resources compare exactly: anything else is a file, here a missing one.
+    EXPECT_EQ(client.get("/dev/Update.xml?1").status, 404u);
+    EXPECT_EQ(client.get("/dev/update.xml/?1").status, 404u);
+}
+
+// The frames the emulator received, from its frame log.
+std::vector<kvel3emu::Frame> loggedFrames(const boost::filesystem::path& log)
+{
+    std::vector<kvel3emu::Frame> frames;
+    std::ifstream in(log.string());
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(line.find(' ') + 1));
+        kvel3emu::Bytes wire;
+        for (std::string hex; words >> hex;)
+            wire.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
+        kvel3emu::FrameDecoder decoder;
+        decoder.feed(wire.data(), wire.size(), [&](const kvel3emu::Frame& frame) { frames.push_back(frame); });
+    }
+    return frames;
+}
+
+// How many of the frames carry a write request (command 0x50).
+std::size_t writeFrames(const std::vector<kvel3emu::Frame>& frames)
+{
+    std::size_t count = 0;
+    for (const kvel3emu::Frame& frame : frames) {
+        if (frame.body.size() >= 5 && frame.body[2] == 0x50)
+            ++count;
+    }
+    return count;
+}
+
+// A folder of its own for a test's files.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/kvel3-measure-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempFolder() { boost::filesystem::remove_all(path); }
+    boost::filesystem::path path;
+};
+
+}  // namespace
+
+// Writes go to the device, every part's item is read back, and parts without exactly one "="
+// are reported and not written.
+TEST(MeasureServiceWrite, ReachesTheDeviceAndReadsBack)
+{
+    TempFolder folder;
+    const boost::filesystem::path log = folder.path / "frames.log";
+    MeasureServer server({"--log", log.string()});
+    {
+        HttpClient client = server.client();
+        ASSERT_EQ(client.get("/dev/update.xml?2").status, 200u);
+        const std::size_t before = writeFrames(loggedFrames(log));
+
+        const HttpResponse written = client.get("/dev/write.xml?2=77&1&2=a=b&");
+        EXPECT_EQ(written.status, 200u);
+        EXPECT_EQ(bodyOf(written.body), R"(<write><data id="2">77</data><data id="1">KVEL-EMU</data>)"
+                                        R"(<data id="2">77</data></write></xmeasure>)");
+        EXPECT_GT(writeFrames(loggedFrames(log)), before);
+        const std::string err = server.server->standardError();
+        EXPECT_THAT(err, HasSubstr("write: [2]=77\n"));
+        EXPECT_THAT(err, HasSubstr("write without value: 1\n"));
+        EXPECT_THAT(err, HasSubstr("write without value: 2=a=b\n"));
+        EXPECT_THAT(err, HasSubstr("write without value: \n"));
+
+        HttpClient other = server.client();
+        EXPECT_EQ(bodyOf(other.get("/dev/update.xml?2").body), R"(<update><data id="2">77</data></update></xmeasure>)");
+        EXPECT_EQ(bodyOf(other.post("/dev/write.xml", "1=KV").body),
+                  R"(<write><data id="1">KV</data></write></xmeasure>)");
+    }
+}
+
+// A value that does not convert is answered once, with the server-error page, and the
+// connection goes on with the next request.
+TEST_F(MeasureService, UnconvertibleWriteValueGetsOneServerErrorPage)
+{
+    const HttpResponse failed = client.get("/dev/write.xml?2=abc");
+    EXPECT_EQ(failed.status, 500u);
+    EXPECT_EQ(failed.contentType, "text/html");
+    EXPECT_THAT(failed.body, Not(HasSubstr("xmeasure")));
+
+    const HttpResponse next = client.get("/dev/update.xml?2");
+    EXPECT_EQ(next.status, 200u);
+    EXPECT_EQ(bodyOf(next.body), R"(<update><data id="2">42</data></update></xmeasure>)");
+}
+
+// While the device is silent the replies say so and carry no values; every request tries to
+// connect again, and the device is back as soon as it answers.
+TEST_F(MeasureService, SilentDeviceIsReportedAndReconnected)
+{
+    const std::string connected = escaped(head) + statusPattern("connected", server.emulator.path()) +
+                                  escaped(idleRecorder) + ".*";
+    const std::string disconnected = escaped(head) + statusPattern("disconnected", server.emulator.path()) +
+                                     escaped(idleRecorder + "</xmeasure>");
+    const std::string values = R"(<update><data id="2">42</data></update></xmeasure>)";
+    ASSERT_EQ(bodyOf(client.get("/dev/update.xml?2").body), values);
+
+    server.emulator.pause();
+    // The link gives up after a few time-outs; until then replies may still show the last
+    // values, but never a connected device without them.
+    bool lost = false;
+    for (int i = 0; i < 4 && !lost; ++i) {
+        const HttpResponse reply = client.get("/dev/update.xml?2");
+        EXPECT_EQ(reply.status, 200u);
+        lost = std::regex_match(reply.body, std::regex(disconnected));
+        if (!lost) {
+            EXPECT_THAT(reply.body, MatchesRegex(connected));
+            EXPECT_EQ(bodyOf(reply.body), values);
+        }
+    }
+    ASSERT_TRUE(lost);
+    const std::string unable = "********* Unable to connected *********";
+    const int failedAttempts = countOf(server.server->standardOutput(), unable);
+    EXPECT_THAT(client.get("/dev/structure.xml").body, MatchesRegex(disconnected));
+    EXPECT_THAT(bodyOf(client.get("/dev/lookup.xml?:$DEVICE:CNT").body), "</xmeasure>");
+    EXPECT_EQ(countOf(server.server->standardOutput(), unable), failedAttempts + 2);
+
+    server.emulator.resume();
+    HttpResponse back;
+    for (int i = 0; i < 3; ++i) {
+        back = client.get("/dev/update.xml?2");
+        if (bodyOf(back.body) == values)
+            break;
+    }
+    EXPECT_THAT(back.body, MatchesRegex(connected));
+    EXPECT_EQ(bodyOf(back.body), values);
+}
+
+// Clients at once: the device lock serialises them, so every reply is whole and right and
+// every frame on the line arrives intact.
+TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
+{
+    TempFolder folder;
+    const boost::filesystem::path log = folder.path / "frames.log";
+    MeasureServer server({"--log", log.string(), "--device", systemDeviceFile()});
+
+    struct Owned {
+        int id;
+        std::string (*value)(int round);
+    };
+    const Owned owned[] = {
+        {3, [](int round) { return std::to_string(3000 + round); }},
+        {7, [](int round) { return std::to_string(round) + " " + std::to_string(round + 1); }},
+        {8, [](int round) { return std::to_string(123456789012LL + round); }},
+        {9, [](int round) { return std::to_string(-round); }},
+        {11, [](int round) { return "label-" + std::to_string(round); }},
+        {12, [](int round) {
+             char hex[9];
+             std::snprintf(hex, sizeof hex, "%08x", 0xa0b0c000u + static_cast<unsigned>(round));
+             return std::string(hex);
+         }},
+    };
+    const std::regex wholeUpdate(escaped(head) + statusPattern("connected", server.emulator.path()) +
+                                 escaped(idleRecorder) + R"(<update>(<data id="[0-9]+">[^<]*</data>){12}</update></xmeasure>)");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> clients;
+    for (const Owned& item : owned) {
+        clients.emplace_back([&, item] {
+          try {
+            HttpClient client = server.client();
+            const std::string id = std::to_string(item.id);
+            for (int round = 0; round < 12; ++round) {
+                const std::string value = item.value(round);
+                const std::string element = "<data id=\"" + id + "\">" + value + "</data>";
+                // In the body, where an array's blanks may stand as they are.
+                const HttpResponse written = client.post("/dev/write.xml", id + "=" + value);
+                if (written.status != 200 || bodyOf(written.body) != "<write>" + element + "</write></xmeasure>")
+                    ++failures;
+                const HttpResponse all = client.get("/dev/update.xml?1&2&3&4&5&6&7&8&9&10&11&12");
+                if (!std::regex_match(all.body, wholeUpdate) || all.body.find(element) == std::string::npos)
+                    ++failures;
+            }
+          } catch (const std::exception& e) {
+            ADD_FAILURE() << "client of item " << item.id << ": " << e.what();
+            ++failures;
+          }
+        });
+    }
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    const std::vector<kvel3emu::Frame> frames = loggedFrames(log);
+    EXPECT_GT(frames.size(), 144u);
+    for (const kvel3emu::Frame& frame : frames)
+        EXPECT_TRUE(frame.crcOk());
+}
