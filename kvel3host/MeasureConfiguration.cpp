@@ -118,7 +118,13 @@ void MeasureService::handleConfigUpload(HTTPRequestPtr& request, TCPConnectionPt
     }
     std::cerr << std::flush;
 
-    const bool ok = !configuration || loadConfiguration(device, *configuration);
+    // Loading and sending run under one hold of the device lock, so that no sample of a
+    // recording can turn the values marked for writing into reads in between.
+    bool ok = true;
+    if (configuration) {
+        boost::recursive_mutex::scoped_lock locked(device.mutex);
+        ok = loadConfiguration(device, *configuration);
+    }
 
     // The target comes from the request: escaped, so it cannot leave the attribute.
     const pion::net::HTTPResponseWriterPtr response = pion::net::HTTPResponseWriter::create(connection, *request);

@@ -370,6 +370,24 @@ TEST(RecordingService, UploadedValuesReachTheDevice)
               refreshTo("../success.html"));
 }
 
+// A recording that samples the uploaded item back to back cannot turn its marks for
+// writing into reads between loading and sending.
+TEST(RecordingService, UploadWhileTheSameItemIsRecorded)
+{
+    ServiceRig rig;
+    rig.get("structure.xml");
+    rig.get("logger.xml?action=start&interval=0&samples=100000000&:$DEVICE:CONFIG:SETPOINT");
+    const auto setpoint = rig.model.place(":$DEVICE:CONFIG:SETPOINT");
+    for (int value = 1; value <= 100; ++value) {
+        const Reply reply = rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile(std::to_string(value))}}),
+                                     "multipart/form-data; boundary=frontier");
+        ASSERT_EQ(reply.body, refreshTo("../success.html"));
+        ASSERT_EQ(rig.model.read(setpoint.bank, setpoint.address, 1), kvel3emu::Bytes{std::uint8_t(value)}) << value;
+    }
+    rig.get("logger.xml?action=stop");
+    waitUntilIdle(rig);
+}
+
 TEST(RecordingService, OversizedUploadIsRefusedWhole)
 {
     ServiceRig rig;
