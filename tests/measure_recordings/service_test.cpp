@@ -139,6 +139,11 @@ TEST(RecordingService, BadNumbersStartNothing)
         EXPECT_THAT(reply.body, HasSubstr("bad lexical cast: source type value could not be interpreted as target"));
     }
     EXPECT_TRUE(fs::is_empty(rig.logs));
+    // Without its log folder the recorder cannot start and nothing can be listed.
+    fs::remove_all(rig.logs);
+    EXPECT_EQ(rig.get("logger.xml?action=start&interval=1000&samples=3&1").status, 500u);
+    EXPECT_EQ(rig.get("logfiles.xml").status, 500u);
+    fs::create_directories(rig.logs);
     // No action, and an unknown one, answer the status and the listing.
     EXPECT_EQ(rig.get("logger.xml").body,
               "<?xml version=\"1.0\"?><logger><loggerStatus active=\"false\"/><directory/></logger>");
@@ -316,6 +321,11 @@ TEST(RecordingService, ConfigurationDownloadNamesTheDeviceAndHoldsBanks2To4)
     EXPECT_THAT(config.body, Not(HasSubstr("UPTIME")));
     EXPECT_THAT(config.body, HasSubstr("    <folder name=\"MEASURE\"/>\n"));
     EXPECT_THAT(config.body, ::testing::EndsWith("</ventaro-config>\n"));
+
+    // A device value cannot end the file name's quoted string early.
+    rig.post("write.xml", "2=a\"b\\c", "application/x-www-form-urlencoded");
+    EXPECT_EQ(rig.get("config/x").header("Content-Disposition"),
+              "attachment; filename=\"a\\\"b\\\\c_config_SN-000123.xml\"");
 }
 
 std::string configFile(const std::string& setpoint)
