@@ -423,6 +423,7 @@ TEST(RecordingService, RequestsDuringARecording)
     rig.get("structure.xml");
     rig.get("logger.xml?action=start&interval=5&samples=200&1&3&:$DEVICE:MEASURE:VOLTAGE");
     const std::string name = onlyFolderName(rig.logs);
+    EXPECT_THAT(rig.get("security.xml").body, HasSubstr("<security status=\"connected\" recording=\"true\""));
     std::atomic<int> failures{0};
     auto hammer = [&](const std::string& resource) {
         for (int i = 0; i < 15; ++i) {
