@@ -1,5 +1,7 @@
 #include "MeasureServer.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <stdexcept>
 #include <thread>
@@ -30,8 +32,15 @@ MeasureServer::MeasureServer(const std::vector<std::string>& emulatorArguments)
 
 MeasureServer::~MeasureServer()
 {
+    // A server that ends in any other way than in order (a crash, a sanitizer's report) fails
+    // the test that ran it.
     server->signal(SIGINT);
-    server->wait();
+    const int code = server->wait();
+    if (code != 0) {
+        const std::string err = server->standardError();
+        ADD_FAILURE() << "the server ended with " << code << "; its last output:\n"
+                      << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
+    }
 }
 
 std::string systemDeviceFile()
