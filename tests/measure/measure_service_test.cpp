@@ -232,6 +232,7 @@ TEST_F(MeasureService, SilentDeviceIsReportedAndReconnected)
     EXPECT_THAT(client.get("/dev/structure.xml").body, MatchesRegex(disconnected));
     EXPECT_THAT(bodyOf(client.get("/dev/lookup.xml?:$DEVICE:CNT").body), "</xmeasure>");
     EXPECT_EQ(countOf(server.server->standardOutput(), unable), failedAttempts + 2);
+    EXPECT_THAT(server.server->standardError(), HasSubstr("*** Lookup Request\n    :$DEVICE:CNT\n  * Not connected!\n"));
 
     server.emulator.resume();
     HttpResponse back;
