@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <thread>
 
-MeasureServer::MeasureServer(const std::vector<std::string>& emulatorArguments)
+MeasureServer::MeasureServer(const std::vector<std::string>& emulatorArguments, const std::string& options)
     : emulator(emulatorArguments), port(freePort())
 {
     sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port) +
                                                              "\nlogfile_path=" + (sandbox.root() / "logfiles").string() +
                                                              "\n[services/dev]\nservice=MeasureService\ndevice=" +
-                                                             emulator.path() + "\ndirectory=www\n");
+                                                             emulator.path() + "\ndirectory=www\n" + options);
     sandbox.writeFile("appdata/ombrel/kvel3/www/page.html", "static page");
     server = std::make_unique<ServerProcess>(ServerProcess::serverBinary(), std::vector<std::string>{"-c"},
                                              sandbox.environment(), sandbox.root());

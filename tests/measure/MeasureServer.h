@@ -14,8 +14,9 @@
 // the emulator program's terminal, and static files from www/ beside server.ini.
 class MeasureServer {
 public:
-    // The emulator runs with these arguments (the sample device without any).
-    explicit MeasureServer(const std::vector<std::string>& emulatorArguments = {});
+    // The emulator runs with these arguments (the sample device without any); options are
+    // further lines of the service's section of server.ini.
+    explicit MeasureServer(const std::vector<std::string>& emulatorArguments = {}, const std::string& options = "");
     ~MeasureServer();
 
     // A new kept-alive connection to the server.

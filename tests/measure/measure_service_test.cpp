@@ -304,3 +304,26 @@ TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
     for (const kvel3emu::Frame& frame : frames)
         EXPECT_TRUE(frame.crcOk());
 }
+
+// The service's own options never fail the start-up, not even a log folder that cannot be
+// made; an option that neither the service nor the static files know does.
+TEST(MeasureServiceOptions, OwnOptionsNeverFailOthersEndTheRun)
+{
+    {
+        MeasureServer server({}, "allow_device_change=true\naccept_devices=/dev/pts/.*\nlogfile_path=/proc/none/logs\n");
+        HttpClient client = server.client();
+        EXPECT_EQ(bodyOf(client.get("/dev/update.xml?2").body), R"(<update><data id="2">42</data></update></xmeasure>)");
+        const std::string out = server.server->standardOutput();
+        EXPECT_THAT(out, HasSubstr("*** setOption(\"logfile_path\", \"/proc/none/logs\") - START\n*** setOption() - END\n"));
+        EXPECT_THAT(server.server->standardError(), HasSubstr("/proc/none"));
+    }
+    Sandbox sandbox;
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(freePort()) +
+                                                             "\n[services/dev]\nservice=MeasureService\nbogus=1\n");
+    ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_THAT(server.standardError(), HasSubstr("FATAL PionWebServer Option not recognized by web service: bogus"));
+    const std::string bogus = "*** setOption(\"bogus\", \"1\") - START\n";
+    EXPECT_THAT(server.standardOutput(), HasSubstr(bogus));
+    EXPECT_THAT(server.standardOutput(), Not(HasSubstr(bogus + "*** setOption() - END")));
+}
