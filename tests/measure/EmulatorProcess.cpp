@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,9 +22,11 @@ EmulatorProcess::EmulatorProcess(const std::vector<std::string>& arguments)
 {
     int in[2];
     int out[2];
-    if (::pipe(in) != 0)
+    // Close-on-exec, so that no other child (the server) holds the emulator's input open
+    // after this process has gone.
+    if (::pipe2(in, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    if (::pipe(out) != 0) {
+    if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]);
         ::close(in[1]);
         throw std::runtime_error("pipe failed");
