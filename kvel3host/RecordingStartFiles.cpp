@@ -2,31 +2,13 @@
 
 #include "Device.h"
 #include "NodeWriter.h"
+#include "XmlDocumentFile.h"
 #include "movra/xml/oxmlstream.h"
 
 #include <boost/date_time/c_local_time_adjustor.hpp>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include <cstdio>
-#include <fstream>
-
-namespace {
-
-// Runs `body` on an indented writer over the file, between the declaration and the end of
-// the document.
-template <typename Body>
-void writeDocument(const boost::filesystem::path& file, Body body)
-{
-    std::ofstream stream(file.string(), std::ios::binary | std::ios::trunc);
-    if (!stream.is_open())
-        return;
-    movra::xml::oxmlstream out(stream, false);
-    out.writeDeclaration(movra::xml::document());
-    body(out);
-    out.writeEndDocument();
-}
-
-}  // namespace
 
 std::string extendedIsoTime(const boost::posix_time::ptime& time)
 {
@@ -51,7 +33,7 @@ boost::posix_time::ptime toLocalTime(const boost::posix_time::ptime& universal)
 void writeMeasurementFile(const boost::filesystem::path& folder, const boost::posix_time::ptime& startTime,
                           int msInterval, int sampleCount)
 {
-    writeDocument(folder / "measurement.xml", [&](movra::xml::oxmlstream& out) {
+    writeXmlDocumentFile(folder / "measurement.xml", [&](movra::xml::oxmlstream& out) {
         NodeWriter(out)
             .start("measurement")
             .attribute("time", extendedIsoTime(startTime) + "Z")
@@ -64,7 +46,7 @@ void writeMeasurementFile(const boost::filesystem::path& folder, const boost::po
 
 void writeStructureFile(const boost::filesystem::path& folder, Device& device)
 {
-    writeDocument(folder / "structure.xml", [&](movra::xml::oxmlstream& out) {
+    writeXmlDocumentFile(folder / "structure.xml", [&](movra::xml::oxmlstream& out) {
         NodeWriter writer(out);
         writer.start("structure");
         device.writeStructure(out, false);

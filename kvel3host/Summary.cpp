@@ -1,6 +1,7 @@
 #include "Summary.h"
 
 #include "StickyEndBuffer.h"
+#include "XmlDocumentFile.h"
 
 #include "movra/xml/attributemap.h"
 #include "movra/xml/ixmlstream.h"
@@ -49,13 +50,7 @@ void Summary::write(movra::xml::oxmlbasestream& out) const
 
 void Summary::save(const boost::filesystem::path& folder) const
 {
-    std::ofstream file((folder / fileName).string(), std::ios::binary | std::ios::trunc);
-    if (!file.is_open())
-        return;
-    movra::xml::oxmlstream out(file, false);
-    out.writeDeclaration(movra::xml::document());
-    write(out);
-    out.writeEndDocument();
+    writeXmlDocumentFile(folder / fileName, [this](movra::xml::oxmlstream& out) { write(out); });
 }
 
 void Summary::load(const boost::filesystem::path& folder)
