@@ -42,7 +42,12 @@ void MeasureService::sendLogfile(HTTPRequestPtr& request, TCPConnectionPtr& conn
                                  const std::string& name)
 {
     // "20100301T120000.zdat" and "20100301T120000" both name the folder 20100301T120000.
-    const std::string folderName = name.substr(0, name.rfind('.'));
+    // Only the last component loses its extension: "x.y.z/w" stays whole (and so names no
+    // folder below), it does not become "x.y".
+    const std::string::size_type dot = name.rfind('.');
+    const std::string::size_type separator = name.find_last_of("/\\");
+    const bool extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
+    const std::string folderName = extension ? name.substr(0, dot) : name;
     // Only a folder directly inside the log folder is exported; any other name (a path, "..",
     // a link) is a folder that does not exist.
     const std::optional<boost::filesystem::path> folder = findMeasurementFolder(logFolder, folderName);
