@@ -3,6 +3,7 @@
 #include "DocumentReply.h"
 #include "Multipart.h"
 #include "NodeWriter.h"
+#include "ParameterParts.h"
 
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlstream.h"
@@ -104,8 +105,8 @@ void MeasureService::handleConfigUpload(HTTPRequestPtr& request, TCPConnectionPt
 
     const MultipartPart* configuration = nullptr;
     for (const MultipartPart& part : parts) {
-        std::istringstream items(part.header("Content-Disposition"));
-        for (std::string item; std::getline(items, item, ';');) {
+        // Every item counts, empty ones too (a missing header, a trailing ";").
+        for (std::string item : splitKeepingEmpty(part.header("Content-Disposition"), ';')) {
             boost::algorithm::trim(item);
             std::cerr << "\nContent-Disposition detected: '" << item << "'";
             if (item == "name=\"configfile\"")

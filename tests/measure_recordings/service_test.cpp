@@ -243,7 +243,9 @@ TEST(RecordingService, DownloadNamesThatLeaveTheLogFolderFindNothing)
         "<?xml version=\"1.0\"?><zdat version=\"2.1\"><summary interval=\"?\" samples=\"?\" serial=\"?\"/></zdat>";
     for (const char* target : {"logfiles/%2E%2E%2Foutside.zdat", "logfiles/..%2Foutside", "logfiles/..%5Coutside",
                                "logfiles/linked.zdat", "logfiles/..", "logfiles/.zdat", "logfiles/",
-                               "logfiles/nothing.zdat", "logfiles/x.y%2F..%2F..%2Foutside.zdat"}) {
+                               "logfiles/nothing.zdat", "logfiles/x.y%2F..%2F..%2Foutside.zdat",
+                               // only the last component loses its extension
+                               "logfiles/x.y.z%2Fw", "logfiles/x.y.z%5Cw"}) {
         const Reply reply = rig.get(target);
         EXPECT_EQ(reply.status, 200u) << target;
         EXPECT_EQ(reply.body, missing) << target;
@@ -378,6 +380,24 @@ TEST(RecordingService, UploadedValuesReachTheDevice)
     // No multipart body at all counts as success.
     EXPECT_EQ(rig.post("config/upload.xml", "a=b", "application/x-www-form-urlencoded").body,
               refreshTo("../success.html"));
+}
+
+// Every item of a part's Content-Disposition is traced, empty ones included: a trailing ";"
+// and a part without the header each give one empty item.
+TEST(RecordingService, UploadTracesEveryContentDispositionItem)
+{
+    ServiceRig rig;
+    const std::string body = "--frontier\r\nContent-Disposition: form-data; name=\"success\";\r\n\r\n../a.html\r\n"
+                             "--frontier\r\nX-Other: 1\r\n\r\nz\r\n--frontier--\r\n";
+    ::testing::internal::CaptureStderr();
+    const Reply reply = rig.post("config/upload.xml", body, "multipart/form-data; boundary=frontier");
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reply.body, refreshTo("../a.html"));
+    EXPECT_THAT(trace, HasSubstr("\nContent-Disposition detected: 'form-data'"
+                                 "\nContent-Disposition detected: 'name=\"success\"'"
+                                 "\nContent-Disposition detected: ''"
+                                 "\nContent-Disposition detected: ''"));
+    EXPECT_EQ(countOf(trace, "Content-Disposition detected"), 4);
 }
 
 // A recording that samples the uploaded item back to back cannot turn its marks for
