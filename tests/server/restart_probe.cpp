@@ -1,6 +1,7 @@
 // The server with two web services of its own for the tests. "RestartProbe": a request with
 // the query "path=value" sets that value in the server configuration, answers, and then asks
-// the run loop for a restart, as a change of the configuration through the web does.
+// the run loop for a restart, as a change of the configuration through the web does; with the
+// query "quit" it asks for the shutdown first and then for the restart.
 // "MeasureService" is replaced by a service that answers every request with the options it
 // was given, one "name=value" line each, in the order given.
 #include "ConfigLocation.h"
@@ -20,12 +21,15 @@ public:
     void operator()(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection) override
     {
         const std::string& query = request->getQueryString();
+        const bool quit = query == "quit";
         const std::size_t equals = query.find('=');
         if (equals != std::string::npos)
             getServerConfig()->setValue(query.substr(0, equals), query.substr(equals + 1));
         pion::net::TCPConnectionPtr kept = connection;
-        auto writer = pion::net::HTTPResponseWriter::create(connection, request, [kept] {
+        auto writer = pion::net::HTTPResponseWriter::create(connection, request, [kept, quit] {
             kept->finish();
+            if (quit)
+                requestShutdown();
             requestRestart();
         });
         *writer << "restarting";

@@ -110,6 +110,7 @@ struct Refusal {
     const char* name;
     std::string ini; // after the [basic] section with the port
     std::string fatal; // regular expression for the message of the FATAL line
+    bool portTaken; // something else listens on the configured port
 };
 
 class RefusedConfiguration : public testing::TestWithParam<Refusal> {};
@@ -118,8 +119,13 @@ class RefusedConfiguration : public testing::TestWithParam<Refusal> {};
 TEST_P(RefusedConfiguration, EndsTheRunInOrder)
 {
     Sandbox sandbox;
+    const unsigned short port = freePort();
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor other(io);
+    if (GetParam().portTaken)
+        other = boost::asio::ip::tcp::acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port));
     sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
-                      "[basic]\nport=" + std::to_string(freePort()) + "\n" + GetParam().ini);
+                      "[basic]\nport=" + std::to_string(port) + "\n" + GetParam().ini);
     ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
     EXPECT_EQ(server.wait(), 0);
 
@@ -138,13 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedConfiguration,
     testing::Values(
         Refusal{"UnknownService", "[services/x]\nservice=NoSuchService\n",
-                "No plug-in registered under the name: NoSuchService"},
-        Refusal{"MissingServiceKey", "[services/x]\ndirectory=www\n", "No plug-in registered under the name: "},
+                "No plug-in registered under the name: NoSuchService", false},
+        Refusal{"MissingServiceKey", "[services/x]\ndirectory=www\n", "No plug-in registered under the name: ", false},
         Refusal{"RejectedOption", "[services/x]\nservice=FileService\ndirectory=missing\n",
-                "Web service directory not found: .*missing"},
-        Refusal{"PortNotANumber", "[basic]\nport=80x\n", ".+"},
+                "Web service directory not found: .*missing", false},
+        Refusal{"PortNotANumber", "[basic]\nport=80x\n", ".+", false},
+        Refusal{"PortTaken", "", ".*Address already in use", true},
         Refusal{"RelativeBasePath", "base_path=relative\n[services/x]\nservice=FileService\ndirectory=www\n",
-                "cannot complete 'www': the base path 'relative' is not absolute"}),
+                "cannot complete 'www': the base path 'relative' is not absolute", false}),
     [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
 
 bool portIsFree(unsigned short port)
@@ -193,24 +200,28 @@ TEST(RunLoop, WithoutConfigurationServesNothingOnPort8080)
 }
 
 // A measurement service gets the log-file path first (by default the base path followed by
-// "/logfiles"), then the keys of its entry, so that its own logfile_path wins.
+// "/logfiles"), then the keys of its entry, so that its own logfile_path wins. Only `file` and
+// `directory` values are completed against the base path, and an empty one stays empty.
 TEST(RunLoop, MeasureServiceGetsTheLogfilePathFirst)
 {
     Sandbox sandbox;
     const unsigned short port = freePort();
     sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
                       "[basic]\nport=" + std::to_string(port) +
-                          "\n[services/device1]\nservice=MeasureService\ndevice=ttyUSB0\nlogfile_path=/data/logs\n" +
-                          "[services/device2]\nservice=MeasureService\n");
+                          "\n[services/device1]\nservice=MeasureService\ndevice=ttyUSB0\nfile=conf/device.xml\n" +
+                          "directory=/srv/pages\nlogfile_path=logs\n[services/device2]\nservice=MeasureService\nfile=\n");
     ServerProcess server(ServerProcess::probeBinary(), {"-c"}, sandbox.environment(), sandbox.root());
-    const std::string logfiles = sandbox.configFolder().string() + "/logfiles";
-    const auto own = waitForBody(server, port, "/device1",
-                                 "logfile_path=" + logfiles + "\ndevice=ttyUSB0\nlogfile_path=/data/logs\n");
+    const std::string base = sandbox.configFolder().string();
+    const std::string logfiles = base + "/logfiles";
+    // The keys of an entry come in ascending order.
+    const std::string expected = "logfile_path=" + logfiles + "\ndevice=ttyUSB0\ndirectory=/srv/pages\nfile=" + base +
+                                 "/conf/device.xml\nlogfile_path=logs\n";
+    const auto own = waitForBody(server, port, "/device1", expected);
     ASSERT_TRUE(own);
-    EXPECT_EQ(own->body, "logfile_path=" + logfiles + "\ndevice=ttyUSB0\nlogfile_path=/data/logs\n");
+    EXPECT_EQ(own->body, expected);
     const auto fromBasic = httpGet(port, "/device2");
     ASSERT_TRUE(fromBasic);
-    EXPECT_EQ(fromBasic->body, "logfile_path=" + logfiles + "\n");
+    EXPECT_EQ(fromBasic->body, "logfile_path=" + logfiles + "\nfile=\n");
     server.signal(SIGINT);
     EXPECT_EQ(server.wait(), 0);
 }
@@ -247,6 +258,33 @@ TEST(RunLoop, RestartRebuildsFromTheChangedConfiguration)
     EXPECT_THAT(sandbox.events(), ElementsAre(started, started, ended));
     movra::config::IniConfigBackend saved(sandbox.iniFile());
     EXPECT_EQ(saved.getValue("services/www/directory"), "www2");
+}
+
+// A quit is never withdrawn: a restart asked for with it builds the server once more, and that
+// pass ends at its wait without a further request.
+TEST(RunLoop, RestartAfterQuitBuildsOnceMoreAndEnds)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
+                      "[basic]\nport=" + std::to_string(port) + "\n[services/probe]\nservice=RestartProbe\n");
+    ServerProcess server(ServerProcess::probeBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+    std::optional<HttpReply> answer;
+    while (!answer && server.running()) {
+        answer = httpGet(port, "/probe?quit");
+        if (!answer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "restarting");
+    EXPECT_EQ(server.wait(), 0);
+
+    const std::string err = server.standardError();
+    EXPECT_EQ(countOf(err, marker("#4")), 2);
+    EXPECT_EQ(countOf(err, marker("END2")), 2);
+    EXPECT_EQ(countOf(err, marker("END5")), 1);
+    EXPECT_THAT(err, Not(HasSubstr("END3")));
+    EXPECT_THAT(sandbox.events(), ElementsAre(started, started, ended));
 }
 
 } // namespace
