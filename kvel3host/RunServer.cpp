@@ -60,6 +60,18 @@ void takeBasePath(const boost::shared_ptr<movra::config::ConfigBackend>& config)
     }
 }
 
+// basic/port as an int, 8080 when it is missing. A text that is not a whole decimal number
+// (blanks included) ends the pass with a message that names the key and the text.
+int readPort(const boost::shared_ptr<movra::config::ConfigBackend>& config)
+{
+    try {
+        return Setting(config, "basic/port").get(8080);
+    } catch (const boost::bad_lexical_cast&) {
+        throw std::runtime_error("basic/port is not a whole decimal number: '" + config->getValue("basic/port") +
+                                 "'");
+    }
+}
+
 // Binds the service of one entry of the services section at "/" followed by the entry name
 // and passes it its options.
 void loadEntry(pion::net::WebServer& server, const boost::shared_ptr<movra::config::ConfigBackend>& config,
@@ -97,7 +109,7 @@ void runPass()
         takeBasePath(config);
         const std::string logfilePath =
             Setting(config, "basic/logfile_path").get(getConfigDirectory().string() + "/logfiles");
-        const int port = Setting(config, "basic/port").get(8080);
+        const int port = readPort(config);
         const std::string sslKeyFile = Setting(config, "basic/ssl_pem_file").get("");
 
         std::cerr << "* Init port" << std::endl;
