@@ -291,6 +291,14 @@ TEST(RecordingService, LoginWithThePasswordAndWithTheStoredHostKey)
         EXPECT_THAT(trace, Not(HasSubstr(secret))) << secret;
 }
 
+std::string configFile(const std::string& setpoint)
+{
+    return "<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\">\n <folder name=\"$DEVICE\">\n"
+           "  <folder name=\"CONFIG\"><data name=\"LABEL\">new   label</data>\n"
+           "   <data name=\"SETPOINT\">" + setpoint + "</data><data name=\"NOPE\">1</data></folder>\n"
+           " </folder>\n</ventaro-config>\n";
+}
+
 TEST(RecordingService, SecurityOnADisconnectedDeviceReadsNoParts)
 {
     ServiceRig rig;
@@ -305,6 +313,11 @@ TEST(RecordingService, SecurityOnADisconnectedDeviceReadsNoParts)
     const Reply config = rig.get("config/anything.xml");
     EXPECT_EQ(config.header("Content-Disposition"), "attachment; filename=\"\"");
     EXPECT_EQ(config.body, "<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\"/>\n");
+    // Without a device the values of an upload cannot be loaded.
+    EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile("3")}}),
+                       "multipart/form-data; boundary=frontier")
+                  .body,
+              refreshTo("../error.html"));
 }
 
 TEST(RecordingService, ConfigurationDownloadNamesTheDeviceAndHoldsBanks2To4)
@@ -328,14 +341,6 @@ TEST(RecordingService, ConfigurationDownloadNamesTheDeviceAndHoldsBanks2To4)
     rig.post("write.xml", "2=a\"b\\c", "application/x-www-form-urlencoded");
     EXPECT_EQ(rig.get("config/x").header("Content-Disposition"),
               "attachment; filename=\"a\\\"b\\\\c_config_SN-000123.xml\"");
-}
-
-std::string configFile(const std::string& setpoint)
-{
-    return "<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\">\n <folder name=\"$DEVICE\">\n"
-           "  <folder name=\"CONFIG\"><data name=\"LABEL\">new   label</data>\n"
-           "   <data name=\"SETPOINT\">" + setpoint + "</data><data name=\"NOPE\">1</data></folder>\n"
-           " </folder>\n</ventaro-config>\n";
 }
 
 TEST(RecordingService, UploadedValuesReachTheDevice)
