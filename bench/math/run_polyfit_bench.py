@@ -9,7 +9,7 @@ across the fits, the time ratio, and checks that the coefficients agree to 1e-9 
   bench/math/run_polyfit_bench.py [--exe build/<dir>/bench/math/polyfit_bench]
                                   [--points 100000] [--degree 5] [--runs 5] [--reps 11]
 
-Needs Debian's python3-numpy (so run it with /usr/bin/python3).
+Installs Debian's python3-numpy first (so run it with /usr/bin/python3).
 """
 import argparse
 import os
@@ -91,6 +91,7 @@ def main():
     if args.numpy_worker:
         numpy_worker(args.numpy_worker[0], args.degree, args.reps, args.memory)
         return 0
+    subprocess.run([os.path.join(root, "scripts/setup"), "python3-numpy"], check=True)
 
     import numpy as np
 

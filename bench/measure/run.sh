@@ -12,8 +12,10 @@
 #   4. Benchmark without a baud limit: requests per second and the server's CPU per request.
 # Figures are medians of RUNS runs.
 #   bench/measure/run.sh [BUILD_DIR] [RUNS] [SECONDS]
+# Installs wrk first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+scripts/setup libbenchmark-dev libexpat1-dev wrk python3
 build=${1:-build/measure}
 runs=${2:-3}
 seconds=${3:-10}

@@ -10,7 +10,8 @@ peak taken from wait4. Figures are medians of the runs; ratios are server / cat.
     bench/measure_recordings/zdat_download_bench.py [BUILD_DIR] [runs=7]
 
 BUILD_DIR defaults to build/secure (it must hold kvel3host/kvel3host, built -O2). cat runs under
-GNU time (/usr/bin/time, Debian package "time"), which also counts in the cat figure.
+GNU time (/usr/bin/time, Debian package "time", installed first), which also counts in the cat
+figure.
 """
 import http.client
 import os
@@ -119,6 +120,8 @@ def run_cat(files):
 
 
 def main():
+    repository = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    subprocess.run([os.path.join(repository, "scripts/setup"), "time"], check=True)
     build = sys.argv[1] if len(sys.argv) > 1 else "build/secure"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     binary = os.path.abspath(os.path.join(build, "kvel3host", "kvel3host"))

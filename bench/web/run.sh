@@ -3,8 +3,11 @@
 # loopback, measured alternately in the same run, then a 20 s soak with 64 connections that
 # checks for errors and for leaked descriptors and threads.
 #   bench/web/run.sh [BUILD_DIR] [RUNS] [SECONDS]
+# Installs wrk and nginx-light first. Where systemd runs, Debian's nginx package also starts
+# nginx's own server on port 80; `systemctl disable --now nginx` stops it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+scripts/setup libbenchmark-dev libexpat1-dev wrk nginx-light python3
 build=${1:-build/web}
 runs=${2:-5}
 seconds=${3:-10}
