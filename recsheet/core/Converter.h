@@ -1,0 +1,63 @@
+#ifndef RECSHEET_CONVERTER_H
+#define RECSHEET_CONVERTER_H
+
+#include "DpSession.h"
+#include "Interfaces.h"
+
+#include <string>
+#include <vector>
+
+namespace movra {
+namespace xml {
+class ixmlbasestream;
+}
+}  // namespace movra
+
+// The converter's work without its windows: the imported data and the commands that
+// fill and report it. The displays are given by the program (its windows, or standard
+// error when there is none) or by a test.
+//
+// The work reports error texts by throwing them as std::string (see Texts.h); the
+// commands catch them and hand them to showError.
+class Converter {
+public:
+    // commandLine: the program runs one conversion from its arguments and shows no main
+    // window; errors then go to message boxes rather than to the log.
+    Converter(MessageLog& messages, Progress& progress, Questions& questions, bool commandLine);
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // A log line, shown in the status line too.
+    void log(const std::string& text);
+    // The report of an error text. Interactive: "Error: " and the text (the abort text
+    // alone) in the status line and the log. Command line: a message box with the bare
+    // text, and nothing at all for the abort text.
+    void showError(const std::string& text);
+
+    // The Import command once a file has been chosen: clears the log, empties the imported
+    // data, imports the file with the progress display shown and reports the outcome in
+    // the status line. Catches every failure; what was read before one stays imported.
+    void importCommand(const std::string& fileName);
+
+    // Adds one zdat document to dpSession. Logs its start and end, moves the progress
+    // display's detail bar with the position in the file and stops with errAbortedByUser
+    // when Abort was pressed. Throws the texts of importError, boost::bad_lexical_cast
+    // from a data point and movra::xml::failure from the reader. A document that breaks off
+    // after its root tag (a download cut short) keeps the whole rows before the cut and
+    // counts as read; the log says where it stopped.
+    void importZdatFile(const std::string& fileName);
+
+    // Reads the children of a `structure` or `folder` element whose start tag and
+    // attributes have been consumed, up to and including its end tag, into dpList,
+    // dpByPath and pathByDp. folders holds the names of the enclosing folders; it is as
+    // before when the call returns (and left as it was at the failure when it throws).
+    void readStructure(movra::xml::ixmlbasestream& in, std::vector<std::string>& folders);
+
+    DpSession dpSession;
+    MessageLog& messages;
+    Progress& progress;
+    Questions& questions;
+    const bool commandLine;
+};
+
+#endif

@@ -1,0 +1,61 @@
+#include "DpDescription.h"
+
+#include "TypeCode.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <utility>
+
+namespace {
+
+const char* const unitWords[] = {"", "volt", "ampere", "watt", "ohm", "bar", "celsius", "second"};
+const char* const storageWords[] = {"constant", "[constant]", "static_rw", "static",
+                                    "[static]", "dynamic_rw", "dynamic",    "[dynamic]"};
+
+template <std::size_t N>
+std::string wordAt(const char* const (&words)[N], int index)
+{
+    return index >= 0 && std::size_t(index) < N ? words[index] : "";
+}
+
+bool isTextOrHex(int type) { return type == typecode::text || type == typecode::hex; }
+
+}  // namespace
+
+DpDescription::DpDescription(std::string name, std::string type, std::string bank, std::string size,
+                             std::string id, std::string linkid, std::string value)
+    : name(std::move(name)),
+      type(boost::lexical_cast<int>(type)),
+      bank(boost::lexical_cast<int>(bank)),
+      size(boost::lexical_cast<int>(size)),
+      id(std::move(id)),
+      linkid(std::move(linkid)),
+      value(std::move(value))
+{
+}
+
+int DpDescription::kind() const { return type & typecode::kindMask; }
+
+std::string DpDescription::unitName() const
+{
+    return isFloat() ? wordAt(unitWords, type & typecode::unitMask) : "";
+}
+
+std::string DpDescription::bankName() const { return wordAt(storageWords, bank); }
+
+bool DpDescription::isArray() const { return !isTextOrHex(type) && size >= 2; }
+
+bool DpDescription::isFloat() const { return kind() == typecode::single || kind() == typecode::double_; }
+
+bool DpDescription::isInteger() const
+{
+    switch (kind()) {
+    case typecode::int8: return !isTextOrHex(type);
+    case typecode::int16:
+    case typecode::int32:
+    case typecode::int64: return true;
+    default: return false;
+    }
+}
+
+bool DpDescription::isBoolean() const { return kind() == typecode::boolean; }

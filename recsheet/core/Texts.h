@@ -1,0 +1,45 @@
+#ifndef RECSHEET_TEXTS_H
+#define RECSHEET_TEXTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Error texts. The converter throws copies of them as std::string and compares caught
+// texts with them; `showError` shows errAbortedByUser without the "Error: " prefix.
+extern const std::string errAbortedByUser;
+extern const std::string errUnsupportedFileExtension;
+extern const std::string errUnableToOpenOutputFile;
+
+// Texts that the zdat import throws when a document breaks its shape (misspellings and
+// all: users and scripts know them as they are).
+namespace importError {
+extern const std::string notAnXmlFile;
+extern const std::string rootExpected;
+extern const std::string measurementEndExpected;
+extern const std::string summaryEndExpected;
+extern const std::string valueEndExpected;
+extern const std::string rowEndExpected;
+extern const std::string unexpectedNodeInSamples;
+extern const std::string unexpectedTagInZdat;  // followed by the element's name
+extern const std::string unexpectedNodeInZdat;
+extern const std::string unexpectedNodeInFolder;
+extern const std::string dataEndExpected;
+}  // namespace importError
+
+// Log lines, status texts and captions of the converter's commands.
+namespace texts {
+extern const std::string errorPrefix;
+extern const std::string errorDuringImport;
+extern const std::string errorCaption;  // caption of message boxes, "Error during conversion"
+extern const std::string importCaption;
+extern const std::string importTask;
+
+std::string importingData(const std::string& fileName);
+std::string importedRows(int rowCount, const std::string& fileName);
+std::string importSucceeded(std::size_t rows, std::size_t values);
+std::string extraValuesDropped(const std::string& dtime);
+std::string documentEndsEarly(std::int64_t offset, int wholeRows);
+}  // namespace texts
+
+#endif

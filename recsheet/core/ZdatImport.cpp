@@ -1,0 +1,251 @@
+#include "Converter.h"
+#include "Texts.h"
+#include "XmlPatterns.h"
+
+#include "movra/xml/attributemap.h"
+#include "movra/xml/failure.h"
+#include "movra/xml/ixmlstream.h"
+#include "movra/xml/node.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Progress is shown, and Abort honoured, after every this many rows and one more: the
+// 102nd, 204th, ... row of a document.
+constexpr int rowsBetweenUpdates = 101;
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The document file; it notes when a read found no more input, which tells a document
+// that breaks off from one that is malformed where it ends.
+class DocumentFile : public std::filebuf {
+public:
+    explicit DocumentFile(const std::string& fileName) { open(fileName, std::ios::in | std::ios::binary); }
+
+    // Bytes in the file; 0 when it cannot be read.
+    std::int64_t length()
+    {
+        const std::streamoff end = pubseekoff(0, std::ios::end, std::ios::in);
+        pubseekoff(0, std::ios::beg, std::ios::in);
+        return end > 0 ? end : 0;
+    }
+
+    bool endReached = false;
+
+protected:
+    int_type underflow() override
+    {
+        const int_type c = std::filebuf::underflow();
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            endReached = true;
+        return c;
+    }
+    std::streamsize showmanyc() override
+    {
+        const std::streamsize n = std::filebuf::showmanyc();
+        if (n < 0)
+            endReached = true;
+        return n;
+    }
+};
+
+// One call's reading of one document into the session.
+class ZdatReader {
+public:
+    ZdatReader(Converter& converter, std::istream& input) : converter(converter), session(converter.dpSession), in(input)
+    {
+        in.skipComments = true;
+    }
+
+    void read();
+    // Whether a failure of the reader came from a document that ends too early: past its
+    // root tag, for want of input.
+    bool brokeOff(const DocumentFile& file) const { return rootRead && file.endReached; }
+    // Takes back a row whose end tag the document did not reach.
+    void dropTornRow();
+    int rows() const { return rowCount; }
+
+private:
+    void readSamples();
+    void readRow();
+    void requireEnd(const std::string& error);
+    void showProgress();
+
+    Converter& converter;
+    DpSession& session;
+    movra::xml::ixmlstream in;
+    movra::xml::attributemap attributes;
+    bool rootRead = false;
+    // The columns of the current `samples` element and, found on first use, the count of
+    // each in valueCount (map elements stay where they are).
+    std::vector<DpDescription*> columns;
+    std::vector<int*> counts;
+    int rowCount = 0;
+    int rowsSinceUpdate = 0;
+    bool droppedReported = false;
+    std::optional<std::multimap<std::string, DpEntryVector>::iterator> openRow;
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> tokens;  // begin and end in text
+};
+
+void ZdatReader::read()
+{
+    if (!in.expect(zdat::declaration))
+        throw importError::notAnXmlFile;
+    if (!in.expect(zdat::root))
+        throw importError::rootExpected;
+    in.readAttributes(attributes, true);
+    rootRead = true;
+    for (;;) {
+        if (in.expect(zdat::endTag)) {
+            return;
+        } else if (in.expect(zdat::measurement)) {
+            in.readAttributes(attributes, true);
+            session.localTime = zdat::attribute(attributes, "localtime");
+            requireEnd(importError::measurementEndExpected);
+        } else if (in.expect(zdat::summary)) {
+            in.readAttributes(attributes, true);
+            requireEnd(importError::summaryEndExpected);
+        } else if (in.expect(zdat::structure)) {
+            in.readAttributes(attributes, true);
+            columns.clear();
+            counts.clear();
+            std::vector<std::string> folders;
+            converter.readStructure(in, folders);
+        } else if (in.expect(zdat::samples)) {
+            in.readAttributes(attributes, true);
+            columns.clear();
+            counts.clear();
+            readSamples();
+        } else {
+            const std::unique_ptr<movra::xml::node> unexpected(in.get());
+            if (unexpected && unexpected->type() == movra::xml::code::tag)
+                throw importError::unexpectedTagInZdat + static_cast<const movra::xml::tag&>(*unexpected).name;
+            throw importError::unexpectedNodeInZdat;
+        }
+    }
+}
+
+void ZdatReader::requireEnd(const std::string& error)
+{
+    if (!in.expect(zdat::endTag))
+        throw error;
+}
+
+void ZdatReader::readSamples()
+{
+    for (;;) {
+        if (in.expect(zdat::endTag)) {
+            return;
+        } else if (in.expect(zdat::value)) {
+            in.readAttributes(attributes, true);
+            const auto entry = session.dpByPath.emplace(zdat::attribute(attributes, "path"), nullptr).first;
+            columns.push_back(entry->second);
+            counts.push_back(nullptr);
+            requireEnd(importError::valueEndExpected);
+        } else if (in.expect(zdat::row)) {
+            readRow();
+        } else {
+            throw importError::unexpectedNodeInSamples;
+        }
+    }
+}
+
+// Values pair with the columns by position: the n-th blank-separated word of a row with
+// the n-th `value` element. Words beyond the last column have no column to go to; they are
+// dropped, and the log says so once a document.
+void ZdatReader::readRow()
+{
+    in.readAttributes(attributes, true);
+    ++rowCount;
+    std::string dtime = zdat::attribute(attributes, "dtime");
+    in.readText(text);
+
+    tokens.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        while (i < text.size() && isSpace(text[i]))
+            ++i;
+        const std::size_t begin = i;
+        while (i < text.size() && !isSpace(text[i]))
+            ++i;
+        if (i > begin)
+            tokens.emplace_back(begin, i);
+    }
+    const std::size_t kept = std::min(tokens.size(), columns.size());
+    if (kept < tokens.size() && !droppedReported) {
+        droppedReported = true;
+        converter.log(texts::extraValuesDropped(dtime));
+    }
+
+    DpEntryVector entries;
+    entries.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        entries.emplace_back(columns[i], text.substr(tokens[i].first, tokens[i].second - tokens[i].first));
+        if (!counts[i])
+            counts[i] = &session.valueCount[columns[i]];
+        ++*counts[i];
+    }
+    openRow = session.rows.emplace_hint(session.rows.end(), std::move(dtime), std::move(entries));
+
+    showProgress();
+    if (!in.expect(zdat::endTag))
+        throw importError::rowEndExpected;
+    openRow.reset();
+}
+
+void ZdatReader::showProgress()
+{
+    if (rowsSinceUpdate < rowsBetweenUpdates) {
+        ++rowsSinceUpdate;
+        return;
+    }
+    rowsSinceUpdate = 0;
+    converter.progress.setDetailPosition(static_cast<std::int64_t>(in.position()), -1);
+    converter.progress.processEvents();
+    if (converter.progress.aborted())
+        throw errAbortedByUser;
+}
+
+void ZdatReader::dropTornRow()
+{
+    if (!openRow)
+        return;
+    for (const DpEntry& entry : (*openRow)->second) {
+        const auto count = session.valueCount.find(entry.first);
+        if (--count->second == 0)
+            session.valueCount.erase(count);
+    }
+    session.rows.erase(*openRow);
+    openRow.reset();
+    --rowCount;
+}
+
+}  // namespace
+
+void Converter::importZdatFile(const std::string& fileName)
+{
+    log(texts::importingData(fileName));
+    DocumentFile file(fileName);
+    std::istream input(&file);
+    const std::int64_t length = file.length();
+    progress.setDetail(fileName, 0, length);
+    progress.processEvents();
+
+    ZdatReader reader(*this, input);
+    try {
+        reader.read();
+    } catch (const movra::xml::failure&) {
+        if (!reader.brokeOff(file))
+            throw;
+        reader.dropTornRow();
+        log(texts::documentEndsEarly(length, reader.rows()));
+    }
+    log(texts::importedRows(reader.rows(), fileName));
+}

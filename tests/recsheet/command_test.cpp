@@ -1,0 +1,106 @@
+#include "import_support.h"
+#include "zdat_writer.h"
+
+#include "Texts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string tenRowsOfThree()
+{
+    ZdatWriter w;
+    w.structure().data("a", 81, 5, 1, "0").data("b", 0x31, 5, 1, "0").data("c", 0, 5, 1, "false").end();
+    w.samples({":a", ":b", ":c"});
+    for (int r = 0; r < 10; ++r)
+        w.row(ZdatWriter::dtime(r), "1.5 7 true");
+    return w.end().document();
+}
+
+struct ImportCommand : ImportFixture, testing::Test {
+    void run(const std::string& document)
+    {
+        const std::string file = dir / "doc.zdat";
+        writeBytes(file, document);
+        t.converter.importCommand(file);
+    }
+};
+
+TEST_F(ImportCommand, ReportsRowsAndValuedColumns)
+{
+    t.log.lines = {"from before"};
+    run(tenRowsOfThree());
+    EXPECT_EQ(t.log.status, "Successfully imported 10 rows with 3 values.");
+    EXPECT_EQ(t.log.lines.size(), 2u) << "the log starts afresh";
+    EXPECT_EQ(t.progress.caption, "Import");
+    EXPECT_EQ(t.progress.model().task, "Importing measurement data...");
+    EXPECT_EQ(t.progress.model().stepCount, 1);
+    EXPECT_FALSE(t.progress.shown);
+}
+
+TEST_F(ImportCommand, FailuresAreReportedAndTheRowsReadStay)
+{
+    struct Case {
+        std::string document;
+        std::string status;
+        bool logged;  // the status is also the last log line
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><other/>", "Error: xml syntax error: MeasurementSession tag expected", true},
+        {"not xml", "Error during import", false},
+        {"<?xml version=\"1.0\"?><zdat><structure><data name=\"x\" type=\"0x51\"/></structure></zdat>",
+         "Error during import", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        ImportCommand::run(c.document);
+        EXPECT_EQ(t.log.status, c.status);
+        EXPECT_EQ(t.log.lines.back() == c.status, c.logged);
+        EXPECT_FALSE(t.progress.shown);
+    }
+}
+
+TEST_F(ImportCommand, AbortShowsTheBareTextAndKeepsTheRows)
+{
+    ZdatWriter w;
+    w.samples({":a"});
+    for (int r = 0; r < 300; ++r)
+        w.row(ZdatWriter::dtime(r), "1");
+    t.progress.abortAtCheckpoint = 2;  // the first checkpoint of the rows
+    run(w.end().document());
+    EXPECT_EQ(t.log.status, "aborted by user");
+    EXPECT_EQ(t.log.lines.back(), "aborted by user");
+    EXPECT_EQ(session().rows.size(), 102u);
+}
+
+TEST_F(ImportCommand, ASecondImportStartsFromNothing)
+{
+    run(tenRowsOfThree());
+    run("nothing");
+    EXPECT_TRUE(session().rows.empty());
+    EXPECT_TRUE(session().dpList.empty());
+}
+
+TEST(ShowError, InteractiveGoesToStatusAndLog)
+{
+    TestConverter t;
+    t.converter.showError(errUnsupportedFileExtension);
+    EXPECT_EQ(t.log.status, "Error: unsupported file extension");
+    EXPECT_EQ(t.log.lines, std::vector<std::string>{"Error: unsupported file extension"});
+    t.converter.showError(errAbortedByUser);
+    EXPECT_EQ(t.log.status, "aborted by user");
+    EXPECT_EQ(t.log.lines.back(), "aborted by user");
+    EXPECT_TRUE(t.questions.told.empty());
+}
+
+TEST(ShowError, CommandLineShowsAMessageBoxAndNothingForAbort)
+{
+    TestConverter t(true);
+    t.converter.showError(errUnableToOpenOutputFile);
+    t.converter.showError(errAbortedByUser);
+    EXPECT_EQ(t.questions.told, std::vector<std::string>{"Error during conversion|unable to open output file"});
+    EXPECT_TRUE(t.log.lines.empty());
+    EXPECT_TRUE(t.log.status.empty());
+}
+
+}  // namespace

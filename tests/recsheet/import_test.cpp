@@ -1,0 +1,334 @@
+#include "import_support.h"
+#include "zdat_writer.h"
+
+#include "Texts.h"
+
+#include "movra/xml/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+const std::string declaration = "<?xml version=\"1.0\"?>";
+
+// A recording of three data points in the form the server delivers: its structure, two
+// log files (the second recording one item only) and the summary.
+std::string serverDocument(bool compact = true, bool crlf = false)
+{
+    ZdatWriter w(compact);
+    w.measurement("2024-03-05T10:30:12.250000")
+        .structure()
+        .folder("$DEVICE")
+        .data("$NAME", 0x11, 0, 16, "Pump 7")
+        .data("$U", 0x51, 5, 1, "230.5")
+        .data("$I", 0x52, 6, 2, "1.25 -0.5")
+        .end()
+        .end()
+        .samples({":$DEVICE:$U", ":$DEVICE:$I"})
+        .row(ZdatWriter::dtime(0, 12), "230.5 1.25 -0.5")
+        .row(ZdatWriter::dtime(1, 20), "nan inf -inf")
+        .end()
+        .samples({":$DEVICE:$I"})
+        .row(ZdatWriter::dtime(1800, 4), "2 3")
+        .end()
+        .summary();
+    return w.document(crlf);
+}
+
+struct ZdatImport : ImportFixture, testing::Test {};
+
+TEST_F(ZdatImport, ServerDocumentFillsTheSession)
+{
+    import(serverDocument());
+    EXPECT_EQ(session().localTime, "2024-03-05T10:30:12.250000");
+    EXPECT_EQ(rowTexts(), (Rows{"0000000.000012:230.5 1.25", "0000001.000020:nan inf", "0001800.000004:2"}));
+
+    DpDescription* u = session().dpByPath.at(":$DEVICE:$U");
+    DpDescription* i = session().dpByPath.at(":$DEVICE:$I");
+    // The array's two elements are two words; by position the second pairs with the second
+    // column and the third has no column of its own.
+    const DpEntryVector& first = session().rows.begin()->second;
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].first, u);
+    EXPECT_EQ(first[1].first, i);
+    // The second log file names its own columns only.
+    const DpEntryVector& last = session().rows.rbegin()->second;
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].first, i);
+    EXPECT_EQ(valuesOf(":$DEVICE:$U"), 2);
+    EXPECT_EQ(valuesOf(":$DEVICE:$I"), 3);
+    EXPECT_EQ(session().valueCount.size(), 2u);
+
+    const std::string file = dir / "doc.zdat";
+    EXPECT_EQ(t.log.lines, (Rows{"Importing data from " + file, texts::extraValuesDropped("0000000.000012"),
+                                 "Susessfully imported 3 data rows from " + file}));
+}
+
+TEST_F(ZdatImport, WindowsLineEndsReadAsBareLineFeeds)
+{
+    import(serverDocument(false, true));
+    ImportFixture lf;
+    lf.import(serverDocument());
+    EXPECT_EQ(rowTexts(), lf.rowTexts());
+    std::vector<std::string> values, lfValues;
+    for (const auto& d : session().dpList)
+        values.push_back(d.value);
+    for (const auto& d : lf.session().dpList)
+        lfValues.push_back(d.value);
+    EXPECT_EQ(values, (Rows{"Pump 7", "230.5", "1.25 -0.5"}));
+    EXPECT_EQ(values, lfValues);
+    EXPECT_EQ(session().localTime, lf.session().localTime);
+}
+
+struct Shape {
+    const char* name;
+    std::string document;
+    Rows rows;
+};
+
+// Documents that the importer accepts although the server does not write them so.
+TEST(ZdatShapes, AcceptedDocumentsAndTheRowsTheyGive)
+{
+    const auto zdat = [](const std::string& body) { return declaration + "<zdat>" + body + "</zdat>"; };
+    const Shape shapes[] = {
+        {"empty root", declaration + "<zdat/>", {}},
+        {"other version", declaration + "<zdat version=\"9\"><samples><value path=\"a\"/><row dtime=\"1\">x</row></samples></zdat>",
+         {"1:x"}},
+        {"rows sort by dtime text, equal keys in document order, no dtime first",
+         zdat("<samples><value path=\"a\"/><row dtime=\"0000002.000000\">3</row><row dtime=\"0000001.000000\">1</row>"
+              "<row dtime=\"0000002.000000\">4</row><row>0</row><row dtime=\"0000001.000000\">2</row></samples>"),
+         {":0", "0000001.000000:1", "0000001.000000:2", "0000002.000000:3", "0000002.000000:4"}},
+        {"empty rows", zdat("<samples><value path=\"a\"/><row dtime=\"1\"/><row dtime=\"2\"></row></samples>"),
+         {"1:", "2:"}},
+        {"fewer words than columns, runs of white space",
+         zdat("<samples><value path=\"a\"/><value path=\"b\"/><value path=\"c\"/><value path=\"d\"/>"
+              "<row dtime=\"1\">  1 \t\n 2\n\n3  </row></samples>"),
+         {"1:1 2 3"}},
+        {"comments anywhere, text after the root",
+         zdat("<!--a--><samples><!--b--><value path=\"a\"/><!--c--><row dtime=\"1\">x</row><!--d--></samples><!--e-->") +
+             "trailing <junk>",
+         {"1:x"}},
+        {"self-closing children",
+         zdat("<measurement/><summary/><samples><value/><row dtime=\"1\">v</row></samples><summary></summary>"),
+         {"1:v"}},
+    };
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        ImportFixture f;
+        f.import(s.document);
+        EXPECT_EQ(f.rowTexts(), s.rows);
+        EXPECT_EQ(f.t.log.lines.back(), "Susessfully imported " + std::to_string(s.rows.size()) + " data rows from " +
+                                            (f.dir / "doc.zdat"));
+    }
+}
+
+TEST_F(ZdatImport, ColumnsWithoutDescriptionAreCountedUnderNull)
+{
+    import(ZdatWriter()
+               .samples({":a", ":b"})
+               .row("1", "1 2")
+               .row("2", "3")
+               .end()
+               .raw("<samples><value path=\"\"/><value/><row dtime=\"3\">4 5</row></samples>")
+               .structure()
+               .data("a", 81, 5, 1, "0")
+               .end()
+               .document());
+    ASSERT_EQ(session().valueCount.size(), 1u);
+    EXPECT_EQ(session().valueCount.at(nullptr), 5);
+    for (const auto& row : session().rows)
+        for (const DpEntry& e : row.second)
+            EXPECT_EQ(e.first, nullptr);
+    // The empty path is an entry too; a later structure fills in :a.
+    EXPECT_EQ(session().dpByPath.size(), 3u);
+    EXPECT_EQ(session().dpByPath.at(""), nullptr);
+    EXPECT_EQ(session().dpByPath.at(":b"), nullptr);
+    EXPECT_NE(session().dpByPath.at(":a"), nullptr);
+}
+
+TEST_F(ZdatImport, MeasurementGivesTheLocalTimeOfTheLastOne)
+{
+    import(declaration + "<zdat><measurement localtime=\"first\"/><measurement localtime=\"second\"/></zdat>");
+    EXPECT_EQ(session().localTime, "second");
+    import(declaration + "<zdat><measurement time=\"x\"/></zdat>");
+    EXPECT_EQ(session().localTime, "");
+}
+
+TEST_F(ZdatImport, DocumentsAddUpInOneSession)
+{
+    import(ZdatWriter().measurement("one").structure().data("u", 81, 5, 1, "0").end().samples({":u"}).row(
+                           ZdatWriter::dtime(2), "2").row(ZdatWriter::dtime(4), "4").end().document(),
+           "a.zdat");
+    import(ZdatWriter().measurement("two").samples({":u"}).row(ZdatWriter::dtime(3), "3").end().document(), "b.zdat");
+    EXPECT_EQ(rowTexts(), (Rows{"0000002.000000:2", "0000003.000000:3", "0000004.000000:4"}));
+    EXPECT_EQ(valuesOf(":u"), 3);
+    EXPECT_EQ(session().localTime, "two");
+}
+
+// Words beyond the last column have nowhere to go: they are dropped, and the log says so
+// once for the document.
+TEST_F(ZdatImport, WordsBeyondTheLastColumnAreDroppedAndReportedOnce)
+{
+    import(ZdatWriter()
+               .samples({":a"})
+               .row("1", "x y")
+               .row("2", "z y w")
+               .end()
+               .samples({})
+               .row("3", "q")
+               .end()
+               .document());
+    EXPECT_EQ(rowTexts(), (Rows{"1:x", "2:z", "3:"}));
+    EXPECT_EQ(valuesOf(""), 2);
+    EXPECT_EQ(t.log.lines.size(), 3u);
+    EXPECT_EQ(t.log.lines[1], texts::extraValuesDropped("1"));
+}
+
+struct Broken {
+    const char* body;  // inside <zdat>
+    std::string error;
+    std::size_t rowsKept;
+};
+
+TEST(ZdatErrors, EachBreakOfShapeHasItsText)
+{
+    const Broken cases[] = {
+        {"<measurement localtime=\"t\">text</measurement>", importError::measurementEndExpected, 0},
+        {"<summary><x/></summary>", importError::summaryEndExpected, 0},
+        {"<samples><value path=\"a\">text</value></samples>", importError::valueEndExpected, 0},
+        {"<samples><value path=\"a\"/><row dtime=\"1\">1<b/></row></samples>", importError::rowEndExpected, 1},
+        {"<samples><value path=\"a\"/><row dtime=\"1\"><![CDATA[1]]></row></samples>", importError::rowEndExpected, 1},
+        {"<samples><value path=\"a\"/><row dtime=\"1\">1</row>text</samples>", importError::unexpectedNodeInSamples, 1},
+        {"<samples><cell/></samples>", importError::unexpectedNodeInSamples, 0},
+        {"<samples><?pi x?></samples>", importError::unexpectedNodeInSamples, 0},
+        {"<extra/>", importError::unexpectedTagInZdat + "extra", 0},
+        {"text", importError::unexpectedNodeInZdat, 0},
+        {"<![CDATA[x]]>", importError::unexpectedNodeInZdat, 0},
+        {"<structure><Data/></structure>", importError::unexpectedNodeInFolder, 0},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.body);
+        ImportFixture f;
+        EXPECT_EQ(f.importError(declaration + "<zdat>" + c.body + "</zdat>"), c.error);
+        EXPECT_EQ(f.session().rows.size(), c.rowsKept);
+        EXPECT_EQ(f.t.log.lines.size(), 1u) << "no final line after a failure";
+    }
+
+    ImportFixture f;
+    EXPECT_EQ(f.importError(declaration + "<MeasurementSession/>"), importError::rootExpected);
+    EXPECT_EQ(f.importError(declaration + "<zdat><measurement localtime=\"kept\">x</measurement></zdat>"),
+              importError::measurementEndExpected);
+    EXPECT_EQ(f.session().localTime, "kept");
+}
+
+TEST_F(ZdatImport, FilesThatAreNoDocumentFailInTheReader)
+{
+    // The last one is malformed where it ends, which is no document cut short.
+    for (const char* text : {"", "hello", "<zdat/>", "<?xml version=\"1.0\"?><zdat><samples></zdat>"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(import(text), movra::xml::failure);
+    }
+    EXPECT_THROW(t.converter.importZdatFile(dir / "missing.zdat"), movra::xml::failure);
+}
+
+// A download that broke off: everything up to the last whole row is there.
+TEST(ZdatCutShort, WholeRowsBeforeTheCutAreImported)
+{
+    const std::string whole = ZdatWriter()
+                                  .measurement("t")
+                                  .structure()
+                                  .data("a", 81, 5, 1, "0")
+                                  .end()
+                                  .samples({":a"})
+                                  .row("1", "10")
+                                  .row("2", "20")
+                                  .row("3", "30")
+                                  .end()
+                                  .summary()
+                                  .document();
+    const std::string thirdRow = "<row dtime=\"3\">30</row>";
+    const std::size_t third = whole.find(thirdRow);
+    struct Cut {
+        std::size_t at;
+        std::size_t rows;
+    };
+    const Cut cuts[] = {
+        {third, 2},                        // between rows
+        {third + 8, 2},                    // in the start tag
+        {third + 16, 2},                   // in the row's text
+        {third + thirdRow.size() - 2, 2},  // in its end tag
+        {third + thirdRow.size(), 3},      // after it
+        {whole.size() - 1, 3},             // in the last end tag
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.at);
+        ImportFixture f;
+        f.import(whole.substr(0, cut.at));
+        EXPECT_EQ(f.session().rows.size(), cut.rows);
+        EXPECT_EQ(f.valuesOf(":a"), int(cut.rows));
+        ASSERT_EQ(f.t.log.lines.size(), 3u);
+        EXPECT_EQ(f.t.log.lines[1], texts::documentEndsEarly(std::int64_t(cut.at), int(cut.rows)));
+        EXPECT_EQ(f.t.log.lines[2], "Susessfully imported " + std::to_string(cut.rows) + " data rows from " +
+                                        (f.dir / "doc.zdat"));
+    }
+    // Without its root tag whole it is no zdat document at all.
+    ImportFixture f;
+    EXPECT_THROW(f.import(whole.substr(0, whole.find("<zdat") + 8)), movra::xml::failure);
+}
+
+std::string manyRows(int count)
+{
+    ZdatWriter w;
+    w.samples({":a", ":b"});
+    for (int r = 1; r <= count; ++r)
+        w.row(ZdatWriter::dtime(r), std::to_string(r) + " 1.5");
+    return w.end().document();
+}
+
+TEST_F(ZdatImport, ProgressMovesEvery102RowsWithTheReadOffset)
+{
+    import(manyRows(500));
+    const std::int64_t length = std::int64_t(manyRows(500).size());
+    EXPECT_EQ(t.progress.model().detailMaximum, length);
+    EXPECT_EQ(t.progress.model().detail, dir / "doc.zdat");
+    ASSERT_EQ(t.progress.detailPositions.size(), 4u);  // after rows 102, 204, 306, 408
+    std::int64_t previous = 0;
+    for (std::int64_t at : t.progress.detailPositions) {
+        EXPECT_GT(at, previous);
+        EXPECT_LT(at, length);
+        previous = at;
+    }
+    EXPECT_EQ(t.progress.checkpoints, 5);
+}
+
+TEST_F(ZdatImport, AbortIsSeenAtTheNextCheckpointAndKeepsTheRowsRead)
+{
+    t.progress.abortAtCheckpoint = 1;  // pressed right at the start
+    EXPECT_EQ(importError(manyRows(500)), errAbortedByUser);
+    ASSERT_EQ(session().rows.size(), 102u);
+    EXPECT_EQ(session().rows.rbegin()->first, ZdatWriter::dtime(102));
+    EXPECT_EQ(valuesOf(""), 204);
+}
+
+// The maps point into the list: a session may be moved, never copied.
+TEST(DpSession, MovesWithoutCopying)
+{
+    static_assert(!std::is_copy_constructible<DpSession>::value, "");
+    static_assert(!std::is_copy_assignable<DpSession>::value, "");
+    ImportFixture f;
+    f.import(serverDocument());
+    DpDescription* u = f.session().dpByPath.at(":$DEVICE:$U");
+    DpSession moved(std::move(f.session()));
+    EXPECT_EQ(&moved.dpList.front() + 0, moved.dpByPath.at(":$DEVICE:$NAME"));
+    EXPECT_EQ(moved.dpByPath.at(":$DEVICE:$U"), u);
+    EXPECT_EQ(moved.pathByDp.at(u), ":$DEVICE:$U");
+    f.session() = DpSession();
+    EXPECT_TRUE(f.session().dpList.empty());
+    EXPECT_TRUE(f.session().rows.empty());
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "import_support.h"
+#include "zdat_writer.h"
+
+#include "DpPath.h"
+#include "Texts.h"
+
+#include "movra/xml/ixmlstream.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::string withStructure(const std::string& content)
+{
+    return ZdatWriter().raw("<structure>" + content + "</structure>").document();
+}
+
+TEST(DpPath, JoinsFolderNamesAndTheNameWithColons)
+{
+    EXPECT_EQ(makeDpPath({}, "x"), ":x");
+    EXPECT_EQ(makeDpPath({"$DEVICE", "$SYSTEM"}, "$SERIAL"), ":$DEVICE:$SYSTEM:$SERIAL");
+    EXPECT_EQ(makeDpPath({"$DEVICE", ""}, "v"), ":$DEVICE::v");
+}
+
+struct StructureImport : ImportFixture, testing::Test {
+    // The paths of dpList in order, each with its value text.
+    std::vector<std::string> described()
+    {
+        std::vector<std::string> out;
+        for (auto& d : session().dpList)
+            out.push_back(session().pathByDp.at(&d) + "=" + d.value);
+        return out;
+    }
+};
+
+TEST_F(StructureImport, NestedFoldersGiveThePathOfEachDataPoint)
+{
+    import(ZdatWriter()
+               .structure()
+               .folder("$DEVICE")
+               .folder("$SYSTEM")
+               .data("$SERIAL", 17, 0, 16, "A1234")
+               .end()
+               .data("$U", 0x51, 5, 1, "1.5")
+               .end()
+               .data("x", 0, 2, 1, "true")
+               .end()
+               .document());
+    ASSERT_EQ(described(), (std::vector<std::string>{":$DEVICE:$SYSTEM:$SERIAL=A1234", ":$DEVICE:$U=1.5", ":x=true"}));
+    const DpDescription& serial = session().dpList.front();
+    EXPECT_EQ(serial.type, 17);
+    EXPECT_EQ(serial.bank, 0);
+    EXPECT_EQ(serial.size, 16);
+    EXPECT_EQ(serial.id, "1");
+    EXPECT_EQ(serial.linkid, "0x00000004");
+    EXPECT_EQ(session().dpByPath.at(":$DEVICE:$SYSTEM:$SERIAL"), &serial);
+}
+
+// What a data element may hold besides its value, and folders without content or name.
+TEST_F(StructureImport, OddContentIsSkippedOrReadAsEmpty)
+{
+    import(withStructure(
+        "<folder name=\"$DEVICE\">"
+        "<data name=\"a\" type=\"81\" bank=\"5\" size=\"1\"/>"
+        "<data name=\"b\" type=\"81\" bank=\"5\" size=\"1\">1.5<extra>9</extra>more</data>"
+        "<data name=\"c\" type=\"81\" bank=\"5\" size=\"1\"><folder name=\"no\"><data name=\"d\"/></folder></data>"
+        "<data name=\"e\" type=\"17\" bank=\"5\" size=\"8\"><![CDATA[text]]></data>"
+        "<!-- a comment --><folder/><folder></folder>"
+        "<folder><data name=\"v\" type=\"0\" bank=\"0\" size=\"1\">false</data></folder>"
+        "</folder>"));
+    EXPECT_EQ(described(), (std::vector<std::string>{":$DEVICE:a=", ":$DEVICE:b=1.5", ":$DEVICE:c=", ":$DEVICE:e=",
+                                                      ":$DEVICE::v=false"}));
+    EXPECT_TRUE(session().dpList.front().id.empty());
+    EXPECT_TRUE(session().dpList.front().linkid.empty());
+    EXPECT_TRUE(session().rows.empty());
+}
+
+TEST_F(StructureImport, RepeatedPathsKeepEveryDescriptionAndFindTheLast)
+{
+    import(ZdatWriter()
+               .samples({":p"})
+               .end()
+               .structure()
+               .data("p", 81, 5, 1, "1")
+               .data("p", 81, 5, 1, "2")
+               .end()
+               .structure()
+               .end()
+               .structure()
+               .data("q", 81, 5, 1, "3")
+               .end()
+               .document());
+    EXPECT_EQ(described(), (std::vector<std::string>{":p=1", ":p=2", ":q=3"}));
+    EXPECT_EQ(session().dpByPath.at(":p")->value, "2") << "the null entry of the value element is replaced too";
+    EXPECT_EQ(session().pathByDp.size(), 3u);
+}
+
+TEST_F(StructureImport, ErrorsKeepWhatCameBefore)
+{
+    struct Case {
+        const char* content;
+        const char* error;  // "" for a bad_lexical_cast
+        std::size_t stored;
+    };
+    const Case cases[] = {
+        {"<data name=\"a\" type=\"81\" bank=\"5\" size=\"1\"/><Folder name=\"x\"/>",
+         "xml syntax error: Unexpected node in folder tag", 1},
+        {"<DATA name=\"a\"/>", "xml syntax error: Unexpected node in folder tag", 0},
+        {"<folder name=\"f\">stray text</folder>", "xml syntax error: Unexpected node in folder tag", 0},
+        {"<data name=\"a\" type=\"81\" bank=\"5\" size=\"1\"/><data name=\"b\" type=\"0x51\" bank=\"5\" size=\"1\">1</data>",
+         "", 1},
+        {"<data name=\"b\" bank=\"5\" size=\"1\"/>", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ImportFixture f;
+        if (*c.error) {
+            EXPECT_EQ(f.importError(withStructure(c.content)), c.error);
+        } else {
+            EXPECT_THROW(f.import(withStructure(c.content)), boost::bad_lexical_cast);
+        }
+        EXPECT_EQ(f.session().dpList.size(), c.stored);
+    }
+}
+
+// The description is stored before its end tag is looked for; anything after the
+// skipped content but the end tag cannot be reached through a well-formed document, so
+// the reader is driven here directly.
+TEST(ReadStructure, ReturnsAfterItsEndTagWithTheFolderStackAsBefore)
+{
+    std::istringstream input(
+        "<?xml version=\"1.0\"?><structure><folder name=\"f\"><data name=\"a\" type=\"1\" bank=\"2\" size=\"3\"/>"
+        "</folder></structure><after/>");
+    movra::xml::ixmlstream in(input);
+    ASSERT_TRUE(in.expect(movra::xml::document()));
+    ASSERT_TRUE(in.expectTag("structure"));
+    TestConverter t;
+    std::vector<std::string> folders{"outer"};
+    t.converter.readStructure(in, folders);
+    EXPECT_EQ(folders, std::vector<std::string>{"outer"});
+    EXPECT_EQ(t.converter.dpSession.pathByDp.at(&t.converter.dpSession.dpList.front()), ":outer:f:a");
+    EXPECT_TRUE(in.expectTag("after"));
+}
+
+TEST_F(StructureImport, DeepNestingIsReadWithoutRecursion)
+{
+    const int depth = 100000;
+    std::string content;
+    for (int i = 0; i < depth; ++i)
+        content += "<folder name=\"f\">";
+    content += "<data name=\"x\" type=\"1\" bank=\"1\" size=\"1\"/>";
+    for (int i = 0; i < depth; ++i)
+        content += "</folder>";
+    import(withStructure(content));
+    ASSERT_EQ(session().dpList.size(), 1u);
+    EXPECT_EQ(session().pathByDp.begin()->second.size(), std::size_t(depth) * 2 + 2);
+}
+
+}  // namespace
