@@ -6,7 +6,7 @@ const char* const unansweredQuestion = "No one can answer here: taking No.";
 
 }  // namespace
 
-void ConsoleProgress::show(const std::string& caption)
+void ConsoleProgress::start(const std::string& caption)
 {
     shownTask.clear();
     shownDetail.clear();

@@ -16,8 +16,8 @@ class ConsoleProgress : public ModelProgress {
 public:
     explicit ConsoleProgress(std::ostream& out) : out(out) {}
 
-    void show(const std::string& caption) override;
-    void hide() override {}
+    void start(const std::string& caption) override;
+    void finish() override {}
     void processEvents() override {}
     bool aborted() const override { return false; }
     void pause(int) override {}

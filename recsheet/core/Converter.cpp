@@ -26,7 +26,7 @@ void Converter::importCommand(const std::string& fileName)
 {
     messages.clearLog();
     dpSession = DpSession();
-    progress.show(texts::importCaption);
+    progress.start(texts::importCaption);
     progress.setTask(texts::importTask, 0, 1);
     progress.processEvents();
     try {
@@ -37,5 +37,5 @@ void Converter::importCommand(const std::string& fileName)
     } catch (...) {
         messages.setStatus(texts::errorDuringImport);
     }
-    progress.hide();
+    progress.finish();
 }

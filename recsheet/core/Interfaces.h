@@ -17,8 +17,9 @@ class Progress {
 public:
     virtual ~Progress();
     // Shows the display under a caption and clears a pending Abort.
-    virtual void show(const std::string& caption) = 0;
-    virtual void hide() = 0;
+    virtual void start(const std::string& caption) = 0;
+    // Hides the display.
+    virtual void finish() = 0;
     virtual void setTask(const std::string& text, int step, int count) = 0;
     virtual void setDetail(const std::string& text, std::int64_t position, std::int64_t maximum) = 0;
     virtual void setDetailPosition(std::int64_t position, std::int64_t maximum) = 0;

@@ -30,8 +30,8 @@ public:
 class NoProgress : public ModelProgress {
 public:
     explicit NoProgress(int abortAt) : abortAt(abortAt) {}
-    void show(const std::string&) override {}
-    void hide() override {}
+    void start(const std::string&) override {}
+    void finish() override {}
     void processEvents() override { ++checkpoints; }
     bool aborted() const override { return abortAt != 0 && checkpoints >= abortAt; }
     void pause(int) override {}

@@ -26,13 +26,13 @@ public:
 // Presses Abort at its n-th checkpoint (processEvents) when asked to.
 class RecordingProgress : public ModelProgress {
 public:
-    void show(const std::string& shownCaption) override
+    void start(const std::string& shownCaption) override
     {
         caption = shownCaption;
         shown = true;
         abortPressed = false;
     }
-    void hide() override { shown = false; }
+    void finish() override { shown = false; }
     void setDetailPosition(std::int64_t position, std::int64_t maximum) override
     {
         detailPositions.push_back(position);

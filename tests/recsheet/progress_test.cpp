@@ -59,7 +59,7 @@ TEST(ConsoleProgress, PrintsTasksAndEveryFurtherTenth)
 {
     std::ostringstream out;
     ConsoleProgress progress(out);
-    progress.show("Import");
+    progress.start("Import");
     progress.setTask("Importing measurement data...", 0, 1);
     progress.setDetail("a.zdat", 0, 1000);
     for (int at = 0; at <= 1000; at += 25)

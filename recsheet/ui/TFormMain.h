@@ -1,0 +1,46 @@
+#ifndef RECSHEET_TFORMMAIN_H
+#define RECSHEET_TFORMMAIN_H
+
+#include "Converter.h"
+#include "Interfaces.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+
+// The main window: the File menu, the read-only log and the status line, and the open and
+// save dialogs of the commands. It is the converter's log; the commands' work is the
+// Converter's.
+class TFormMain : public QMainWindow, public MessageLog {
+    Q_OBJECT
+public:
+    // progress and questions outlive the window. commandLine: see Converter.
+    TFormMain(Progress& progress, Questions& questions, bool commandLine, QWidget* parent = nullptr);
+
+    void log(const std::string& line) override;
+    void setStatus(const std::string& text) override;
+    void clearLog() override;
+
+    Converter converter;
+
+    QMenu* MenuFile;
+    QAction* MenuImportData;
+    QAction* MenuExport;
+    QAction* MenuConvert;
+    QAction* N1;
+    QAction* MenuExit;
+    QPlainTextEdit* Memo1;  // the log
+    QLabel* StatusPanel;    // panel 0 of the status bar
+    QFileDialog* OpenDialog;
+    QFileDialog* SaveDialog;
+
+public slots:
+    void MenuImportDataClick();
+    void MenuExitClick();
+};
+
+#endif

@@ -1,0 +1,195 @@
+#include "../config/scratch.h"
+#include "zdat_writer.h"
+
+#include "TFormMain.h"
+#include "TFormProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class NoQuestions : public Questions {
+public:
+    void tell(const std::string& text, const std::string&) override { told.push_back(text); }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    std::vector<std::string> told;
+};
+
+std::string tenRowsOfThree()
+{
+    ZdatWriter w;
+    w.structure().data("a", 81, 5, 1, "0").data("b", 0x31, 5, 1, "0").data("c", 0, 5, 1, "false").end();
+    w.samples({":a", ":b", ":c"});
+    for (int r = 0; r < 10; ++r)
+        w.row(ZdatWriter::dtime(r), "1.5 7 true");
+    return w.end().document();
+}
+
+struct MainWindow : testing::Test {
+    MainWindow() : window(progress, questions, false) {}
+
+    QStringList logLines() const { return window.Memo1->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    QString status() const { return window.StatusPanel->text(); }
+
+    // Runs the Import command; the open dialog, once it is up, is answered by `answer`.
+    void import(const std::function<void(QFileDialog*)>& answer)
+    {
+        QTimer::singleShot(0, [&] { answer(window.OpenDialog); });
+        window.MenuImportData->trigger();
+    }
+    void importFile(const std::string& document)
+    {
+        const std::string file = dir / "doc.zdat";
+        writeBytes(file, document);
+        import([&](QFileDialog* d) {
+            d->selectFile(QString::fromStdString(file));
+            static_cast<QDialog*>(d)->accept();
+        });
+    }
+
+    ScratchDir dir;
+    TFormProgress progress;
+    NoQuestions questions;
+    TFormMain window;
+};
+
+TEST_F(MainWindow, FileMenuAndDialogs)
+{
+    QStringList items;
+    for (QAction* a : window.MenuFile->actions())
+        items << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(items, (QStringList{"Import...", "Export...", "Convert...", "-", "Exit"}));
+    EXPECT_EQ(window.MenuFile->title(), "&File");
+    EXPECT_TRUE(window.Memo1->isReadOnly());
+    EXPECT_EQ(window.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(window.OpenDialog->nameFilters(), QStringList{"XML logfiles (*.zdat)"});
+    EXPECT_EQ(window.OpenDialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(window.SaveDialog->nameFilters(),
+              (QStringList{"Excel file (*.xls)", "Character separated values file (*.csv)"}));
+    EXPECT_EQ(window.SaveDialog->defaultSuffix(), "xls");
+    EXPECT_EQ(window.SaveDialog->acceptMode(), QFileDialog::AcceptSave);
+}
+
+TEST_F(MainWindow, ImportShowsTheLogAndTheCounts)
+{
+    window.log("from before");
+    importFile(tenRowsOfThree());
+    EXPECT_EQ(status(), "Successfully imported 10 rows with 3 values.");
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Importing data from "));
+    EXPECT_TRUE(lines[1].startsWith("Susessfully imported 10 data rows from "));
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(progress.windowTitle(), "Import");
+}
+
+TEST_F(MainWindow, CancelledImportChangesNothing)
+{
+    importFile(tenRowsOfThree());
+    import([](QFileDialog* d) { d->reject(); });
+    EXPECT_EQ(status(), "Successfully imported 10 rows with 3 values.");
+    EXPECT_EQ(logLines().size(), 2);
+    EXPECT_EQ(window.converter.dpSession.rows.size(), 10u);
+}
+
+TEST_F(MainWindow, ErrorsGoToStatusAndLog)
+{
+    importFile("<?xml version=\"1.0\"?><MeasurementSession/>");
+    EXPECT_EQ(status(), "Error: xml syntax error: MeasurementSession tag expected");
+    EXPECT_EQ(logLines().last(), status());
+
+    importFile("not xml at all");
+    EXPECT_EQ(status(), "Error during import");
+    EXPECT_EQ(logLines().size(), 1) << "only the importer's first line";
+}
+
+TEST_F(MainWindow, AbortDuringImportKeepsTheRowsRead)
+{
+    ZdatWriter w;
+    w.samples({":a"});
+    for (int r = 0; r < 500; ++r)
+        w.row(ZdatWriter::dtime(r), "1");
+    const std::string file = dir / "long.zdat";
+    writeBytes(file, w.end().document());
+    import([&](QFileDialog* d) {
+        d->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(d)->accept();
+        // Pressed as soon as the import lets the dialog take events.
+        QTimer::singleShot(0, [&] { QTest::mouseClick(progress.Button1, Qt::LeftButton); });
+    });
+    EXPECT_EQ(status(), "aborted by user");
+    EXPECT_EQ(logLines().last(), "aborted by user");
+    EXPECT_EQ(window.converter.dpSession.rows.size(), 102u);
+}
+
+TEST(ProgressDialog, BarsFollowTheModel)
+{
+    TFormProgress p;
+    p.setTask("Importing measurement data...", 1, 4);
+    p.setDetail("/data/a.zdat", 25, 100);
+    EXPECT_EQ(p.ProgressBar1->maximum(), 1000);
+    EXPECT_EQ(p.ProgressBar1->value(), 312);
+    EXPECT_EQ(p.ProgressBar2->value(), 25);
+    EXPECT_EQ(p.Label1->text(), "Importing measurement data...");
+    EXPECT_EQ(p.Label2->text(), "/data/a.zdat");
+
+    p.setDetailPosition(10, 0);  // indeterminate
+    EXPECT_EQ(p.ProgressBar2->minimum(), 0);
+    EXPECT_EQ(p.ProgressBar2->maximum(), 0);
+    // Byte positions of a file beyond what an int holds.
+    const std::int64_t large = std::int64_t(6) << 30;
+    p.setDetail("big", large / 2, large);
+    EXPECT_EQ(p.ProgressBar2->value(), p.ProgressBar2->maximum() / 2);
+    EXPECT_EQ(p.ProgressBar1->value(), 375);
+}
+
+TEST(ProgressDialog, LongTextsAreElided)
+{
+    TFormProgress p;
+    const QString path = "/very/long/folder/name/that/does/not/fit/into/the/detail/line/of/the/dialog/at/all/file.zdat";
+    p.setDetail(path.toStdString(), 0, 1);
+    p.setTask(std::string(200, 'x'), 0, 1);
+    EXPECT_TRUE(p.Label2->shownText().endsWith("file.zdat"));
+    EXPECT_TRUE(p.Label2->shownText().contains(QChar(0x2026)));
+    EXPECT_TRUE(p.Label1->shownText().endsWith(QChar(0x2026)));
+}
+
+TEST(ProgressDialog, AbortAndEscapeSetTheFlagAndShowingClearsIt)
+{
+    TFormProgress p;
+    p.start("Import");
+    EXPECT_FALSE(p.aborted());
+    QTest::mouseClick(p.Button1, Qt::LeftButton);
+    EXPECT_TRUE(p.aborted());
+
+    p.finish();
+    p.start("Import");
+    EXPECT_FALSE(p.aborted()) << "showing again clears a pending Abort";
+    QTest::keyClick(&p, Qt::Key_Escape);
+    EXPECT_TRUE(p.aborted());
+    EXPECT_TRUE(p.isVisible()) << "Escape presses Abort, it does not close the dialog";
+    p.finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
