@@ -7,16 +7,6 @@
 
 namespace {
 
-std::string tenRowsOfThree()
-{
-    ZdatWriter w;
-    w.structure().data("a", 81, 5, 1, "0").data("b", 0x31, 5, 1, "0").data("c", 0, 5, 1, "false").end();
-    w.samples({":a", ":b", ":c"});
-    for (int r = 0; r < 10; ++r)
-        w.row(ZdatWriter::dtime(r), "1.5 7 true");
-    return w.end().document();
-}
-
 struct ImportCommand : ImportFixture, testing::Test {
     void run(const std::string& document)
     {

@@ -128,3 +128,14 @@ private:
     movra::xml::oxmlstream out;
     int items = 0;
 };
+
+// A document of ten rows with values for three data points (float, integer, boolean).
+inline std::string tenRowsOfThree()
+{
+    ZdatWriter w;
+    w.structure().data("a", 81, 5, 1, "0").data("b", 0x31, 5, 1, "0").data("c", 0, 5, 1, "false").end();
+    w.samples({":a", ":b", ":c"});
+    for (int r = 0; r < 10; ++r)
+        w.row(ZdatWriter::dtime(r), "1.5 7 true");
+    return w.end().document();
+}
