@@ -179,6 +179,9 @@ TEST(ProgressDialog, AbortAndEscapeSetTheFlagAndShowingClearsIt)
 
 int main(int argc, char** argv)
 {
+    // ctest gives the tests the offscreen platform; listing them for ctest runs without it.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
