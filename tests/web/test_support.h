@@ -28,7 +28,10 @@ using Response = http::response<http::string_body>;
 
 class Client {
 public:
-    explicit Client(unsigned port) : socket_(io_) {
+    // From `from`, another loopback address, the client counts as another machine.
+    explicit Client(unsigned port, const std::string& from = "127.0.0.1") : socket_(io_) {
+        socket_.open(tcp::v4());
+        socket_.bind(tcp::endpoint(boost::asio::ip::make_address(from), 0));
         socket_.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)));
     }
 

@@ -5,6 +5,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace pion::net {
@@ -44,6 +45,8 @@ public:
     void addHeader(const std::string& name, const std::string& value) { headers_.emplace(name, value); }
     void setContent(std::string content) { content_ = std::move(content); }
     void setKeepAlive(bool keep_alive) { keep_alive_ = keep_alive; }
+    // Held as long as the request lives: the server's account of the memory its body takes.
+    void setContentShare(std::shared_ptr<const void> share) { content_share_ = std::move(share); }
 
 private:
     std::string method_ = "GET";
@@ -54,6 +57,7 @@ private:
     Headers headers_;
     std::string content_;
     bool keep_alive_ = true;
+    std::shared_ptr<const void> content_share_;
 };
 
 using HTTPRequestPtr = boost::shared_ptr<HTTPRequest>;

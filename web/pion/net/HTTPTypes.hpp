@@ -24,6 +24,7 @@ struct HTTPTypes {
     static constexpr unsigned RESPONSE_CODE_METHOD_NOT_ALLOWED = 405;
     static constexpr unsigned RESPONSE_CODE_SERVER_ERROR = 500;
     static constexpr unsigned RESPONSE_CODE_NOT_IMPLEMENTED = 501;
+    static constexpr unsigned RESPONSE_CODE_SERVICE_UNAVAILABLE = 503;
 
     inline static const std::string RESPONSE_MESSAGE_OK = "OK";
     inline static const std::string RESPONSE_MESSAGE_CREATED = "Created";
@@ -35,6 +36,7 @@ struct HTTPTypes {
     inline static const std::string RESPONSE_MESSAGE_METHOD_NOT_ALLOWED = "Method Not Allowed";
     inline static const std::string RESPONSE_MESSAGE_SERVER_ERROR = "Server Error";
     inline static const std::string RESPONSE_MESSAGE_NOT_IMPLEMENTED = "Not Implemented";
+    inline static const std::string RESPONSE_MESSAGE_SERVICE_UNAVAILABLE = "Service Unavailable";
 
     inline static const std::string REQUEST_METHOD_HEAD = "HEAD";
     inline static const std::string REQUEST_METHOD_GET = "GET";

@@ -83,9 +83,8 @@ void TCPConnection::expireIfDue(std::chrono::steady_clock::time_point now) {
 }
 
 std::string TCPConnection::getRemoteIp() const {
-    boost::system::error_code ec;
-    const auto endpoint = socket_.remote_endpoint(ec);
-    return ec ? std::string() : endpoint.address().to_string();
+    // Kept from the accept: asking the socket could race with a close on the strand.
+    return remote_address_.is_unspecified() ? std::string() : remote_address_.to_string();
 }
 
 }  // namespace pion::net

@@ -76,7 +76,11 @@ public:
     void setReading(bool reading) { reading_ = reading; }
     bool isReading() const { return reading_; }
 
+    // The client's address, as it was when the connection was accepted; empty before.
     std::string getRemoteIp() const;
+    const boost::asio::ip::address& getRemoteAddress() const { return remote_address_; }
+    // Called once by the server, before the connection is handed to any other thread.
+    void setRemoteAddress(const boost::asio::ip::address& address) { remote_address_ = address; }
 
 private:
     TCPConnection(boost::asio::io_context& io, ConnectionHandler finished);
@@ -92,6 +96,7 @@ private:
     std::atomic<LifecycleType> lifecycle_{LIFECYCLE_CLOSE};
     std::atomic<bool> response_started_{false};
     bool reading_ = false;
+    boost::asio::ip::address remote_address_;
 };
 
 }  // namespace pion::net

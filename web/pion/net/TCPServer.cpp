@@ -13,8 +13,11 @@ namespace {
 // ends its reads and writes at once); then the remaining queued work is abandoned. A handler
 // that is running is always waited for.
 constexpr std::chrono::seconds STOP_GRACE{2};
-// How often connections are checked for a passed deadline.
+// How often connections are checked for a passed deadline, and a paused accept for a free place.
 constexpr std::chrono::milliseconds SWEEP_PERIOD{100};
+// After a failed accept: the connection stays queued in the kernel, so trying again at once
+// would fail again at once, as often as the processor allows.
+constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{100};
 }  // namespace
 
 TCPServer::TCPServer(const boost::asio::ip::tcp::endpoint& endpoint)
@@ -31,10 +34,13 @@ void TCPServer::start() {
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
     sweep_timer_.reset();
+    retry_timer_.reset();
     acceptor_.reset();
     io_ = std::make_unique<boost::asio::io_context>(static_cast<int>(num_threads_));
     acceptor_ = std::make_unique<boost::asio::ip::tcp::acceptor>(boost::asio::make_strand(*io_));
     sweep_timer_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
+    retry_timer_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
+    accept_paused_ = limit_reported_ = accept_failing_ = client_refused_ = client_limit_reported_ = false;
     try {
         acceptor_->open(endpoint_.protocol());
         acceptor_->set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
@@ -44,6 +50,7 @@ void TCPServer::start() {
     } catch (const std::exception& e) {
         PION_LOG_ERROR(logger_, "Unable to bind to port " << endpoint_.port() << ": " << e.what());
         sweep_timer_.reset();
+        retry_timer_.reset();
         acceptor_.reset();
         io_.reset();
         throw;
@@ -84,19 +91,82 @@ void TCPServer::acceptNext() {
     if (!listening_ || !acceptor_->is_open()) return;
     TCPConnectionPtr connection =
         TCPConnection::create(*io_, [this](const TCPConnectionPtr& finished) { finishConnection(finished); });
-    acceptor_->async_accept(connection->getSocket(), [this, connection](const boost::system::error_code& ec) mutable {
-        if (ec == boost::asio::error::operation_aborted || !listening_) return;
-        if (ec) {
-            // Out of descriptors and the like: the server keeps listening.
-            PION_LOG_WARN(logger_, "Accept failed: " << ec.message());
-        } else {
-            boost::system::error_code ignored;
-            connection->getSocket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-            track(connection);
-            boost::asio::dispatch(connection->getStrand(), [this, connection]() mutable { handleConnection(connection); });
-        }
-        acceptNext();
+    acceptor_->async_accept(connection->getSocket(), [this, connection](const boost::system::error_code& ec) {
+        onAccept(connection, ec);
     });
+}
+
+void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system::error_code& ec) {
+    if (ec == boost::asio::error::operation_aborted || !listening_) return;
+    if (ec == boost::asio::error::connection_aborted) {
+        acceptNext();  // the client gave up while it waited: nothing is short
+        return;
+    }
+    if (ec) {
+        if (!accept_failing_) {
+            PION_LOG_WARN(logger_, "Accept failed: " << ec.message() << "; trying again every "
+                                                     << ACCEPT_RETRY_PAUSE.count()
+                                                     << " ms, without a word until a connection is accepted");
+            accept_failing_ = true;
+        }
+        retry_timer_->expires_after(ACCEPT_RETRY_PAUSE);
+        retry_timer_->async_wait([this](const boost::system::error_code& wait_ec) {
+            if (!wait_ec) acceptNext();
+        });
+        return;
+    }
+    accept_failing_ = false;
+    boost::system::error_code endpoint_ec;
+    const auto remote = connection->getSocket().remote_endpoint(endpoint_ec);
+    if (!endpoint_ec) connection->setRemoteAddress(remote.address());
+    if (endpoint_ec || !admit(connection)) {
+        boost::system::error_code ignored;
+        connection->getSocket().close(ignored);
+    } else {
+        boost::system::error_code ignored;
+        connection->getSocket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
+        track(connection);
+        boost::asio::dispatch(connection->getStrand(), [this, handed = connection]() mutable { handleConnection(handed); });
+    }
+    if (openConnections() >= max_connections_) {
+        if (!limit_reported_) {
+            PION_LOG_WARN(logger_, "Connection limit of " << max_connections_.load()
+                                                         << " reached; new connections wait until one closes");
+            limit_reported_ = true;
+        }
+        accept_paused_ = true;  // the sweeper resumes
+        return;
+    }
+    acceptNext();
+}
+
+bool TCPServer::admit(const TCPConnectionPtr& connection) {
+    const boost::asio::ip::address& client = connection->getRemoteAddress();
+    std::size_t held = 0;
+    {
+        std::lock_guard<std::mutex> lock(connections_mutex_);
+        for (const auto& weak : connections_) {
+            const TCPConnectionPtr open = weak.lock();
+            if (open && open->is_open() && open->getRemoteAddress() == client) ++held;
+        }
+    }
+    if (held < getMaxConnectionsPerClient()) return true;
+    client_refused_ = true;
+    if (!client_limit_reported_) {
+        PION_LOG_WARN(logger_, "Client " << client.to_string() << " holds " << held
+                                         << " connections, its share of the limit; further ones are closed");
+        client_limit_reported_ = true;
+    }
+    return false;
+}
+
+std::size_t TCPServer::openConnections() const {
+    std::lock_guard<std::mutex> lock(connections_mutex_);
+    return static_cast<std::size_t>(
+        std::count_if(connections_.begin(), connections_.end(), [](const boost::weak_ptr<TCPConnection>& c) {
+            const TCPConnectionPtr open = c.lock();
+            return open && open->is_open();
+        }));
 }
 
 void TCPServer::sweepLater() {
@@ -115,6 +185,18 @@ void TCPServer::sweepLater() {
             }
         }
         for (const TCPConnectionPtr& connection : open) connection->expireIfDue(now);
+        open.clear();
+        // A client turned away stays reported while it keeps trying.
+        if (!client_refused_) client_limit_reported_ = false;
+        client_refused_ = false;
+        if (openConnections() < max_connections_) {
+            // Room for a whole period: the next time the limit is reached is worth a word.
+            if (!accept_paused_) limit_reported_ = false;
+            if (accept_paused_) {
+                accept_paused_ = false;
+                acceptNext();
+            }
+        }
         sweepLater();
     });
 }
@@ -143,6 +225,7 @@ void TCPServer::stop(bool wait_until_finished) {
             boost::system::error_code ignored;
             acceptor_->close(ignored);
             sweep_timer_->cancel();
+            retry_timer_->cancel();
         });
         std::vector<TCPConnectionPtr> open;
         {
@@ -187,6 +270,7 @@ void TCPServer::shutdown() {
     join();
     std::lock_guard<std::mutex> lock(state_mutex_);
     sweep_timer_.reset();
+    retry_timer_.reset();
     acceptor_.reset();
     io_.reset();  // destroys the work that was never run, and the connections it held
 }

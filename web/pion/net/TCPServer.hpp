@@ -9,6 +9,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -21,9 +22,17 @@ namespace pion::net {
 
 // Accepts TCP connections on one endpoint and runs their I/O and handlers on a pool of worker
 // threads (eight unless told otherwise). Handlers may block their worker for a long time.
+//
+// At most getMaxConnections() connections are open at once: at the limit the server stops
+// accepting (new clients wait in the kernel's queue) until one closes, and one client address
+// may hold at most half of them (a further connection from it is closed at once), so that a
+// single client cannot take every descriptor or every place. When accepting fails (no
+// descriptors left and the like) the server tries again after a pause instead of at once,
+// and says so once until an accept succeeds again.
 class TCPServer {
 public:
     static constexpr std::size_t DEFAULT_NUM_THREADS = 8;
+    static constexpr std::size_t DEFAULT_MAX_CONNECTIONS = 500;
 
     explicit TCPServer(const boost::asio::ip::tcp::endpoint& endpoint);
     explicit TCPServer(unsigned port);
@@ -50,6 +59,12 @@ public:
     void setNumThreads(std::size_t threads) { num_threads_ = threads == 0 ? 1 : threads; }
     std::size_t getNumThreads() const { return num_threads_; }
 
+    // 0 counts as 1. Takes effect for the next accept.
+    void setMaxConnections(std::size_t connections) { max_connections_ = connections == 0 ? 1 : connections; }
+    std::size_t getMaxConnections() const { return max_connections_; }
+    // How many of them one client address may hold.
+    std::size_t getMaxConnectionsPerClient() const { return std::max<std::size_t>(1, max_connections_ / 2); }
+
 protected:
     // A new connection, on its strand. By default it is closed.
     virtual void handleConnection(TCPConnectionPtr& connection);
@@ -66,6 +81,10 @@ protected:
 
 private:
     void acceptNext();
+    void onAccept(const TCPConnectionPtr& connection, const boost::system::error_code& ec);
+    // Whether the client of a new connection holds fewer than its share of the connections.
+    bool admit(const TCPConnectionPtr& connection);
+    std::size_t openConnections() const;
     void sweepLater();
     void runWorker();
     void track(const TCPConnectionPtr& connection);
@@ -76,6 +95,16 @@ private:
     std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
     std::unique_ptr<boost::asio::steady_timer> sweep_timer_;  // on the acceptor's strand
+    std::unique_ptr<boost::asio::steady_timer> retry_timer_;  // on the acceptor's strand
+    std::atomic<std::size_t> max_connections_{DEFAULT_MAX_CONNECTIONS};
+    // On the acceptor's strand: accepting waits for a connection to close (and the limit was
+    // reported, until a whole sweep period has had room), accepting fails, a client was turned
+    // away since the sweep before (and reported, until a sweep period passes without that).
+    bool accept_paused_ = false;
+    bool limit_reported_ = false;
+    bool accept_failing_ = false;
+    bool client_refused_ = false;
+    bool client_limit_reported_ = false;
     std::vector<std::thread> workers_;
     std::atomic<bool> listening_{false};
     std::atomic<unsigned> bound_port_;

@@ -10,6 +10,8 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -20,9 +22,18 @@ namespace http = boost::beast::http;
 struct WebServer::RequestState {
     TCPConnectionPtr connection;
     HTTPParser::Parser parser;
+    BodyBudget::SharePtr share;
+    bool over_budget = false;
+    // Chunks are taken from the budget as their sizes are announced.
+    std::function<void(std::uint64_t, boost::beast::string_view, boost::system::error_code&)> on_chunk_header;
 };
 
 WebServer::~WebServer() {
+    stop();
+    join();
+    // Requests still waiting for their turn hold connections of the io_context that shutdown
+    // destroys: they go first.
+    for (const Binding& binding : bindings()) binding.queue->clear();
     shutdown();
     std::unique_lock<std::shared_mutex> lock(services_mutex_);
     services_.clear();
@@ -38,7 +49,7 @@ void WebServer::bind(const std::string& resource, std::shared_ptr<WebService> se
     const std::string clean = stripTrailingSlash(resource);
     service->setResource(clean);
     std::unique_lock<std::shared_mutex> lock(services_mutex_);
-    services_[clean] = std::move(service);
+    services_[clean] = Binding{std::move(service), std::make_shared<SerialQueue>()};
 }
 
 void WebServer::addService(const std::string& resource, WebService* service) {
@@ -60,7 +71,7 @@ void WebServer::setServiceOption(const std::string& resource, const std::string&
         std::shared_lock<std::shared_mutex> lock(services_mutex_);
         const auto found = services_.find(stripTrailingSlash(resource));
         if (found == services_.end()) throw ServiceNotFoundException(resource);
-        service = found->second;
+        service = found->second.service;
     }
     service->setOption(name, value);
 }
@@ -72,31 +83,32 @@ void WebServer::setTimeouts(std::chrono::milliseconds header, std::chrono::milli
     write_timeout_ms_ = write.count();
 }
 
+std::vector<WebServer::Binding> WebServer::bindings() const {
+    std::vector<Binding> result;
+    std::shared_lock<std::shared_mutex> lock(services_mutex_);
+    for (const auto& entry : services_) result.push_back(entry.second);
+    return result;
+}
+
 void WebServer::beforeStarting() {
-    std::vector<std::shared_ptr<WebService>> services;
-    {
-        std::shared_lock<std::shared_mutex> lock(services_mutex_);
-        for (const auto& entry : services_) services.push_back(entry.second);
-    }
-    for (const auto& service : services) service->start();
+    for (const Binding& binding : bindings()) binding.service->start();
 }
 
 void WebServer::afterStopping() {
-    std::vector<std::shared_ptr<WebService>> services;
-    {
-        std::shared_lock<std::shared_mutex> lock(services_mutex_);
-        for (const auto& entry : services_) services.push_back(entry.second);
+    for (const Binding& binding : bindings()) {
+        // The connections are closed: waiting requests have nobody left to answer.
+        binding.queue->clear();
+        binding.service->stop();
     }
-    for (const auto& service : services) service->stop();
 }
 
-std::shared_ptr<WebService> WebServer::findService(const std::string& resource) const {
+WebServer::Binding WebServer::findService(const std::string& resource) const {
     std::string candidate = stripTrailingSlash(resource);
     std::shared_lock<std::shared_mutex> lock(services_mutex_);
     for (;;) {
         const auto found = services_.find(candidate);
         if (found != services_.end()) return found->second;
-        if (candidate.empty()) return nullptr;
+        if (candidate.empty()) return Binding{};
         candidate.erase(candidate.rfind('/') == std::string::npos ? 0 : candidate.rfind('/'));
     }
 }
@@ -120,6 +132,16 @@ void WebServer::readRequest(const TCPConnectionPtr& connection) {
     auto state = std::make_shared<RequestState>();
     state->connection = connection;
     HTTPParser::configure(state->parser);
+    RequestState* const raw_state = state.get();  // the callback lives in the state
+    state->on_chunk_header = [this, raw_state](std::uint64_t size, boost::beast::string_view,
+                                               boost::system::error_code& ec) {
+        if (!raw_state->share) raw_state->share = body_budget_.share();
+        if (size > 0 && !raw_state->share->grow(static_cast<std::size_t>(size))) {
+            raw_state->over_budget = true;
+            ec = http::error::body_limit;
+        }
+    };
+    state->parser.on_chunk_header(state->on_chunk_header);
     connection->setResponseStarted(false);
     connection->armTimer(std::chrono::milliseconds(header_timeout_ms_.load()));
     http::async_read_header(connection->getSocket(), connection->getReadBuffer(), state->parser,
@@ -130,6 +152,21 @@ void WebServer::readRequest(const TCPConnectionPtr& connection) {
 }
 
 namespace {
+// Chunked is the only transfer coding the server decodes; with any other, where the body ends
+// cannot be known, so the request cannot be read, nor anything after it on the connection.
+bool onlyChunkedCoding(const HTTPParser::Parser& parser) {
+    bool seen = false;
+    for (const auto& field : parser.get()) {
+        if (field.name() != http::field::transfer_encoding) continue;
+        boost::beast::string_view value = field.value();
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        if (seen || !boost::beast::iequals(value, "chunked")) return false;
+        seen = true;
+    }
+    return !seen || parser.chunked();
+}
+
 // The client went away (or the server closed the connection): nothing to answer.
 bool connectionLost(const boost::system::error_code& ec) {
     return ec == http::error::end_of_stream || ec == http::error::partial_message ||
@@ -156,6 +193,18 @@ void WebServer::onHeader(const std::shared_ptr<RequestState>& state, const boost
         return;
     }
     const auto& message = state->parser.get();
+    if (!onlyChunkedCoding(state->parser)) {
+        refuse(connection, HTTPTypes::RESPONSE_CODE_NOT_IMPLEMENTED, "Not Implemented",
+               "The transfer coding of the request is not supported.");
+        return;
+    }
+    if (const auto length = state->parser.content_length(); length && *length > 0) {
+        state->share = body_budget_.share();
+        if (!state->share->grow(static_cast<std::size_t>(*length))) {
+            refuseBusy(connection);
+            return;
+        }
+    }
     if (!state->parser.is_done() && message.version() >= 11 &&
         boost::beast::iequals(message[http::field::expect], "100-continue")) {
         static const std::string proceed = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -191,7 +240,9 @@ void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::
     connection->disarmTimer();
     connection->setReading(false);
     if (ec || !connection->is_open() || !isListening()) {
-        if (ec && !connectionLost(ec) && connection->is_open()) {
+        if (state->over_budget && connection->is_open()) {
+            refuseBusy(connection);
+        } else if (ec && !connectionLost(ec) && connection->is_open()) {
             sendBadRequest(connection);
         } else {
             connection->close();
@@ -203,19 +254,38 @@ void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::
         sendBadRequest(connection);
         return;
     }
+    request->setContentShare(std::move(state->share));
     connection->setLifecycle(request->checkKeepAlive() ? TCPConnection::LIFECYCLE_KEEPALIVE
                                                        : TCPConnection::LIFECYCLE_CLOSE);
     handleRequest(request, connection);
 }
 
 void WebServer::handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection) {
-    const std::shared_ptr<WebService> service = findService(request->getResource());
-    if (!service) {
+    const Binding binding = findService(request->getResource());
+    if (!binding.service) {
         sendNotFoundPage(connection, *request);
         return;
     }
+    if (!binding.service->runsOneAtATime(*request)) {
+        callService(*binding.service, request, connection);
+        return;
+    }
+    binding.queue->run(
+        connection->getStrand(),
+        [this, service = binding.service, request, connection]() mutable {
+            // A turn that comes after a stop or a time-out has nobody left to answer.
+            if (!isListening() || !connection->is_open()) {
+                connection->close();
+                return;
+            }
+            callService(*service, request, connection);
+        },
+        [connection] { connection->close(); });
+}
+
+void WebServer::callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection) {
     try {
-        (*service)(request, connection);
+        service(request, connection);
     } catch (const std::bad_alloc&) {
         sendServerError(request, connection, "Out of memory");
     } catch (const std::exception& e) {
@@ -237,12 +307,21 @@ void WebServer::sendServerError(const HTTPRequestPtr& request, TCPConnectionPtr&
 }
 
 void WebServer::sendBadRequest(const TCPConnectionPtr& connection) {
+    refuse(connection, HTTPTypes::RESPONSE_CODE_BAD_REQUEST, "Bad Request",
+           "Your browser sent a request that this server could not understand.");
+}
+
+void WebServer::refuseBusy(const TCPConnectionPtr& connection) {
+    refuse(connection, HTTPTypes::RESPONSE_CODE_SERVICE_UNAVAILABLE, "Service Unavailable",
+           "The server is receiving too many requests at the moment. Please try again later.");
+}
+
+void WebServer::refuse(const TCPConnectionPtr& connection, unsigned code, const std::string& heading,
+                       const std::string& paragraph) {
     connection->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
     HTTPRequest request;
     request.setKeepAlive(false);
-    createErrorPage(connection, request, HTTPTypes::RESPONSE_CODE_BAD_REQUEST, "Bad Request",
-                    "Your browser sent a request that this server could not understand.")
-        ->send();
+    createErrorPage(connection, request, code, heading, paragraph)->send();
 }
 
 }  // namespace pion::net

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "pion/PionException.hpp"
+#include "pion/net/BodyBudget.hpp"
 #include "pion/net/HTTPRequest.hpp"
+#include "pion/net/SerialQueue.hpp"
 #include "pion/net/TCPServer.hpp"
 #include "pion/net/WebService.hpp"
 
@@ -12,6 +14,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 namespace pion::net {
 
@@ -19,9 +22,16 @@ namespace pion::net {
 // bound to the longest path that is the request's resource or a leading part of it ending
 // before a "/"; with none, the not-found page answers. An exception from a service is
 // answered with the server-error page (unless the service had already begun its response),
-// a request that cannot be parsed with the bad-request page.
+// a request that cannot be parsed with the bad-request page, a request with a transfer coding
+// other than chunked with the not-implemented page (and the connection is closed, since where
+// its body ends is unknown). Request bodies in flight share a budget of memory: a body that
+// does not fit is answered with the service-unavailable page and its connection closed.
+// Requests that their service runs one at a time (WebService::runsOneAtATime) wait for their
+// turn in a queue of that service, not on a worker thread.
 class WebServer : public TCPServer {
 public:
+    static constexpr std::size_t DEFAULT_BODY_MEMORY = 64 * 1024 * 1024;
+
     class ServiceNotFoundException : public PionException {
     public:
         explicit ServiceNotFoundException(const std::string& resource)
@@ -47,6 +57,10 @@ public:
     void setTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds body,
                      std::chrono::milliseconds write);
 
+    // The memory that request bodies may take together, from their first byte until the
+    // handler has let the request go.
+    void setBodyMemoryLimit(std::size_t bytes) { body_budget_.setLimit(bytes); }
+
     static std::string stripTrailingSlash(const std::string& resource);
 
 protected:
@@ -57,18 +71,29 @@ protected:
 
 private:
     struct RequestState;
+    struct Binding {
+        std::shared_ptr<WebService> service;
+        std::shared_ptr<SerialQueue> queue;  // for its requests that run one at a time
+    };
     void readRequest(const TCPConnectionPtr& connection);
     void onHeader(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
     void readBody(const std::shared_ptr<RequestState>& state);
     void onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
     void handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection);
+    void callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection);
     void sendBadRequest(const TCPConnectionPtr& connection);
+    void refuseBusy(const TCPConnectionPtr& connection);
+    // The error page for a request that is not served, and the connection closes after it.
+    void refuse(const TCPConnectionPtr& connection, unsigned code, const std::string& heading,
+                const std::string& paragraph);
     void sendServerError(const HTTPRequestPtr& request, TCPConnectionPtr& connection, const std::string& message);
-    std::shared_ptr<WebService> findService(const std::string& resource) const;
+    Binding findService(const std::string& resource) const;
+    std::vector<Binding> bindings() const;
     void bind(const std::string& resource, std::shared_ptr<WebService> service);
 
     mutable std::shared_mutex services_mutex_;
-    std::map<std::string, std::shared_ptr<WebService>> services_;
+    std::map<std::string, Binding> services_;
+    BodyBudget body_budget_{DEFAULT_BODY_MEMORY};
     std::atomic<long long> header_timeout_ms_{30000};
     std::atomic<long long> body_timeout_ms_{60000};
     std::atomic<long long> write_timeout_ms_{60000};

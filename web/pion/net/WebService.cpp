@@ -4,6 +4,8 @@
 
 namespace pion::net {
 
+bool WebService::runsOneAtATime(const HTTPRequest&) const { return false; }
+
 void WebService::setOption(const std::string& name, const std::string&) { throw UnknownOptionException(name); }
 
 std::string WebService::getRelativeResource(const std::string& resource_requested) const {

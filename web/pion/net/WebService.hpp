@@ -26,6 +26,11 @@ public:
     WebService& operator=(const WebService&) = delete;
 
     virtual void operator()(HTTPRequestPtr& request, TCPConnectionPtr& tcp_conn) = 0;
+    // True when the service answers this request only one at a time with its other such
+    // requests (behind a lock of its own): the server then queues it until the one before has
+    // returned, so that requests waiting for their turn do not hold worker threads that other
+    // services, static files and the connections need. Called before operator(), on a worker.
+    virtual bool runsOneAtATime(const HTTPRequest& request) const;
     // Rejects every option unless a service knows it.
     virtual void setOption(const std::string& name, const std::string& value);
     virtual void start() {}

@@ -1,0 +1,241 @@
+// What one client, or many, cannot take from the others: connections, memory for bodies,
+// worker threads; and requests whose end cannot be known.
+#include "test_support.h"
+
+#include "pion/PionLogger.hpp"
+#include "pion/net/HTTPResponseWriter.hpp"
+#include "pion/net/WebServer.hpp"
+#include "pion/net/WebService.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace pion::net;
+using namespace webtest;
+
+namespace {
+
+// Answers "relative resource|body".
+struct EchoService : WebService {
+    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override {
+        HTTPResponseWriterPtr writer = HTTPResponseWriter::create(conn, *request, [conn] { conn->finish(); });
+        *writer << getRelativeResource(request->getResource()) << '|'
+                << std::string(request->getContent(), request->getContentLength());
+        writer->send();
+    }
+};
+
+// Runs its requests one at a time; each waits until the test lets it go.
+struct GateService : WebService {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;  // of the requests run one at a time
+    int most_inside = 0;
+    int entered = 0;
+    bool open = false;
+
+    bool runsOneAtATime(const HTTPRequest& request) const override { return request.getResource() != "/gate/free"; }
+    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override {
+        const int counts = runsOneAtATime(*request) ? 1 : 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++entered;
+            inside += counts;
+            most_inside = std::max(most_inside, inside);
+            changed.notify_all();
+            changed.wait(lock, [this] { return open; });
+            inside -= counts;
+        }
+        HTTPResponseWriterPtr writer = HTTPResponseWriter::create(conn, *request, [conn] { conn->finish(); });
+        *writer << request->getQueryString();
+        writer->send();
+    }
+    void waitForEntered(int count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return entered >= count; });
+    }
+    void letGo() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+int count(const std::string& text, const std::string& part) {
+    int found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+    return found;
+}
+
+class LimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pion::PionLogger::setOutput(&log_);
+        server_ = makeServer();
+        server_->addService("/a", new EchoService);
+    }
+    void TearDown() override {
+        server_.reset();
+        pion::PionLogger::setOutput(nullptr);
+    }
+    unsigned start() {
+        server_->start();
+        return server_->getPort();
+    }
+    // The server's log lines, read when no worker can add to them any more.
+    std::string logAfterStop() {
+        server_->stop(true);
+        return log_.str();
+    }
+
+    std::ostringstream log_;
+    std::unique_ptr<WebServer> server_;
+};
+
+}  // namespace
+
+// With any transfer coding but chunked the body's end is unknown: what follows the head must
+// never be read as the next request.
+TEST_F(LimitsTest, OtherTransferCodingsAreNotImplementedAndTheConnectionCloses) {
+    const unsigned port = start();
+    const std::string smuggled = "GET /a/smuggled HTTP/1.1\r\n\r\n";
+    const std::pair<std::string, unsigned> cases[] = {
+        {"gzip", 501}, {"gzip, chunked", 501}, {"chunked, gzip", 501}, {"identity", 501},
+        {"chunked\r\nTransfer-Encoding: chunked", 400},  // the parser's own refusal
+    };
+    for (const auto& [coding, status] : cases) {
+        Client client(port);
+        client.sendRaw("POST /a/x HTTP/1.1\r\nTransfer-Encoding: " + coding + "\r\n\r\n" + smuggled);
+        const Response response = client.read();
+        EXPECT_EQ(response.result_int(), status) << coding;
+        EXPECT_FALSE(response.keep_alive());
+        EXPECT_EQ(client.readToEnd(), "") << coding;
+    }
+    Client client(port);
+    client.sendRaw("POST /a/x HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+    EXPECT_EQ(client.read().body(), "x|abc");
+}
+
+// Bodies in flight share one budget: a stalled upload holds its part, a body that does not fit
+// beside it is refused with 503, and the part comes back when the request is gone.
+TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory) {
+    server_->setBodyMemoryLimit(1000);
+    const unsigned port = start();
+    Client stalled(port);
+    stalled.sendRaw("POST /a/stalled HTTP/1.1\r\nContent-Length: 800\r\n\r\n" + std::string(10, 's'));
+    // The stalled upload's head has surely been read once a later request on another
+    // connection is answered.
+    {
+        Client probe(port);
+        EXPECT_EQ(probe.request("GET", "/a/probe").body(), "probe|");
+    }
+    const std::string too_much[] = {
+        "POST /a/big HTTP/1.1\r\nContent-Length: 300\r\n\r\n",
+        "POST /a/big HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n" + std::string(100, 'c') +
+            "\r\n12c\r\n",
+    };
+    for (const std::string& bytes : too_much) {
+        Client client(port);
+        client.sendRaw(bytes);
+        const Response response = client.read();
+        EXPECT_EQ(response.result_int(), 503) << bytes;
+        EXPECT_FALSE(response.keep_alive());
+        EXPECT_TRUE(client.closedByServer());
+    }
+    Client small(port);
+    EXPECT_EQ(small.request("POST", "/a/small", std::string(150, 'b')).result_int(), 200);
+
+    stalled.sendRaw(std::string(790, 's'));
+    EXPECT_EQ(stalled.read().body(), "stalled|" + std::string(800, 's'));
+    // The share comes back when the server has let the request go, a moment after the reply.
+    int status = 0;
+    for (int attempt = 0; attempt < 200 && status != 200; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Client later(port);
+        status = later.request("POST", "/a/big", std::string(900, 'b')).result_int();
+    }
+    EXPECT_EQ(status, 200);
+}
+
+// Requests that a service runs one at a time wait in its queue, not on workers: far more of
+// them than there are workers leave the other services free, and they run one by one.
+TEST_F(LimitsTest, RequestsRunOneAtATimeWaitWithoutHoldingWorkers) {
+    auto* gate = new GateService;
+    server_->addService("/gate", gate);
+    const unsigned port = start();
+    constexpr int waiting = 3 * static_cast<int>(TCPServer::DEFAULT_NUM_THREADS);
+    std::vector<std::thread> clients;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < waiting; ++i) {
+        clients.emplace_back([port, i, &answered] {
+            Client client(port);
+            if (client.request("GET", "/gate/x?" + std::to_string(i)).body() == std::to_string(i)) ++answered;
+        });
+    }
+    gate->waitForEntered(1);
+    {
+        Client client(port);
+        EXPECT_EQ(client.request("GET", "/a/free").body(), "free|");
+    }
+    {
+        // A request the service does not run one at a time goes past the queue.
+        Client client(port);
+        client.sendRaw("GET /gate/free?past HTTP/1.1\r\n\r\n");
+        gate->waitForEntered(2);
+    }
+    gate->letGo();
+    for (std::thread& thread : clients) thread.join();
+    EXPECT_EQ(answered, waiting);
+    EXPECT_EQ(gate->most_inside, 1);
+}
+
+// After a stop, requests still waiting for their turn are dropped with their connections.
+TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn) {
+    auto* gate = new GateService;
+    server_->addService("/gate", gate);
+    const unsigned port = start();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        clients.back()->sendRaw("GET /gate/x HTTP/1.1\r\n\r\n");
+    }
+    gate->waitForEntered(1);
+    // Every request has reached the queue once a later one to another service is answered.
+    Client(port).request("GET", "/a/x");
+    server_->stop();
+    gate->letGo();
+    server_->join();
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    EXPECT_EQ(gate->entered, 1);
+}
+
+// At the limit the server stops accepting until a connection closes; one client address holds
+// at most half of the places, so others still get in.
+TEST_F(LimitsTest, ConnectionLimitAndEachClientsShare) {
+    server_->setMaxConnections(4);
+    const unsigned port = start();
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(std::make_unique<Client>(port, "127.0.0.1"));
+        EXPECT_EQ(held.back()->request("GET", "/a/first").result_int(), 200);
+    }
+    for (int i = 0; i < 3; ++i) {
+        Client greedy(port, "127.0.0.1");
+        EXPECT_TRUE(greedy.closedByServer());
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(std::make_unique<Client>(port, "127.0.0.2"));
+        EXPECT_EQ(held.back()->request("GET", "/a/second").result_int(), 200);
+    }
+    Client waiting(port, "127.0.0.3");  // queued by the kernel, not yet accepted
+    waiting.sendRaw("GET /a/waited HTTP/1.1\r\n\r\n");
+    held.front().reset();
+    EXPECT_EQ(waiting.read().body(), "waited|");
+    const std::string log = logAfterStop();
+    EXPECT_EQ(count(log, "Client 127.0.0.1 holds 2 connections, its share of the limit"), 1) << log;
+    EXPECT_EQ(count(log, "Connection limit of 4 reached"), 1) << log;
+}
