@@ -85,11 +85,11 @@ void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& conne
 
     std::string trace = "*** " + request->getMethod() + "-REQUEST for \"" + request->getResource() + "\"";
     if (!request->getQueryString().empty())
-        trace += " QueryString: " + maskPasswords(request->getQueryString());
+        trace += " QueryString: " + traceParameters(request->getQueryString());
     const std::string body = hasBody ? std::string(request->getContent(), request->getContentLength()) : std::string();
     if (hasBody) {
-        trace += " Content: " + maskPasswords(body) + " length: " + std::to_string(request->getContentLength()) +
-                 " Content-Type: " + request->getHeader(pion::net::HTTPTypes::HEADER_CONTENT_TYPE);
+        trace += " Content: " + traceParameters(body) + " length: " + std::to_string(request->getContentLength()) +
+                 " Content-Type: " + escapeControlBytes(request->getHeader(pion::net::HTTPTypes::HEADER_CONTENT_TYPE));
     }
     traceLine(trace);
 
@@ -98,21 +98,43 @@ void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& conne
         FileService::operator()(request, connection);
 }
 
+namespace {
+
+using Handler = void (MeasureService::*)(HTTPRequestPtr&, TCPConnectionPtr&, MeasureService::Parts&);
+struct Route {
+    const char* resource;  // compared exactly, case included
+    Handler handler;       // runs under serviceLock
+};
+const Route routes[] = {
+    {"device.xml", &MeasureService::sendDevice},     {"structure.xml", &MeasureService::sendStructure},
+    {"lookup.xml", &MeasureService::handleLookup},   {"update.xml", &MeasureService::handleUpdate},
+    {"write.xml", &MeasureService::handleWrite},     {"security.xml", &MeasureService::handleSecurity},
+    {"logger.xml", &MeasureService::handleLogger},   {"logfiles.xml", &MeasureService::sendLogfileList},
+    {"config/upload.xml", &MeasureService::handleConfigUpload},
+};
+const std::string logfilePrefix = "logfiles/";
+const std::string configPrefix = "config/";
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool MeasureService::runsOneAtATime(const pion::net::HTTPRequest& request) const
+{
+    const std::string relative = getRelativeResource(request.getResource());
+    for (const Route& route : routes) {
+        if (relative == route.resource)
+            return true;
+    }
+    return startsWith(relative, configPrefix);  // the configuration download
+}
+
 bool MeasureService::dispatch(const std::string& relative, HTTPRequestPtr& request, TCPConnectionPtr& connection,
                               Parts& parts)
 {
-    using Handler = void (MeasureService::*)(HTTPRequestPtr&, TCPConnectionPtr&, Parts&);
-    struct Route {
-        const char* resource;  // compared exactly, case included
-        Handler handler;       // runs under serviceLock
-    };
-    static const Route routes[] = {
-        {"device.xml", &MeasureService::sendDevice},     {"structure.xml", &MeasureService::sendStructure},
-        {"lookup.xml", &MeasureService::handleLookup},   {"update.xml", &MeasureService::handleUpdate},
-        {"write.xml", &MeasureService::handleWrite},     {"security.xml", &MeasureService::handleSecurity},
-        {"logger.xml", &MeasureService::handleLogger},   {"logfiles.xml", &MeasureService::sendLogfileList},
-        {"config/upload.xml", &MeasureService::handleConfigUpload},
-    };
     for (const Route& route : routes) {
         if (relative == route.resource) {
             Lock service(serviceLock);
@@ -121,13 +143,12 @@ bool MeasureService::dispatch(const std::string& relative, HTTPRequestPtr& reque
         }
     }
     // Downloads of recordings take no lock of the service: they only read files.
-    static const std::string logfilePrefix = "logfiles/";
-    if (relative.compare(0, logfilePrefix.size(), logfilePrefix) == 0) {
+    if (startsWith(relative, logfilePrefix)) {
         sendLogfile(request, connection, parts, relative.substr(logfilePrefix.size()));
         return true;
     }
     // Every other name below "config/" downloads the device configuration.
-    if (relative.compare(0, 7, "config/") == 0) {
+    if (startsWith(relative, configPrefix)) {
         Lock service(serviceLock);
         sendConfig(request, connection, parts);
         return true;

@@ -28,6 +28,9 @@ public:
     ~MeasureService() override;
 
     void operator()(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection) override;
+    // The resources that run under `serviceLock`: the web server queues them rather than let
+    // them wait for the lock on its workers. Static files and recording downloads run at once.
+    bool runsOneAtATime(const pion::net::HTTPRequest& request) const override;
     // `device`, `allow_device_change`, `accept_devices`, `logfile_path`, and the static-file
     // options; any other name throws UnknownOptionException.
     void setOption(const std::string& name, const std::string& value) override;

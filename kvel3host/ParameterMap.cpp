@@ -33,3 +33,29 @@ std::string maskPasswords(const std::string& parameters)
     }
     return text;
 }
+
+std::string traceParameters(const std::string& parameters)
+{
+    if (parameters.size() <= TRACED_PARAMETER_BYTES)
+        return escapeControlBytes(maskPasswords(parameters));
+    return escapeControlBytes(maskPasswords(parameters.substr(0, TRACED_PARAMETER_BYTES))) + "... [cut, " +
+           std::to_string(parameters.size()) + " bytes in all]";
+}
+
+std::string escapeControlBytes(const std::string& text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            escaped += "\\x";
+            escaped += digits[byte >> 4];
+            escaped += digits[byte & 0x0F];
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}

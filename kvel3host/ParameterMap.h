@@ -1,6 +1,7 @@
 #ifndef KVEL3HOST_PARAMETERMAP_H
 #define KVEL3HOST_PARAMETERMAP_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,5 +17,16 @@ ParameterMap parseParameters(std::vector<std::string>& parts);
 // A parameter string for a trace line: the value of every part named "password" replaced by
 // asterisks, the rest unchanged.
 std::string maskPasswords(const std::string& parameters);
+
+// At most this many bytes of a request's parameters go into its trace line.
+constexpr std::size_t TRACED_PARAMETER_BYTES = 1024;
+
+// A request's parameters for its trace line: cut after TRACED_PARAMETER_BYTES with a note of
+// the full length, passwords masked, control bytes escaped (escapeControlBytes).
+std::string traceParameters(const std::string& parameters);
+
+// Every byte below 0x20 and 0x7F written as \xHH, so that no text a client sends can end a
+// trace line or begin a forged one.
+std::string escapeControlBytes(const std::string& text);
 
 #endif

@@ -28,6 +28,19 @@ TEST(ParameterMap, PasswordsAreMaskedForTraceLines)
     EXPECT_EQ(maskPasswords(""), "");
 }
 
+// A body cannot forge trace lines nor flood the trace, and what is shown keeps passwords hidden.
+TEST(ParameterMap, TraceLinesEscapeControlBytesAndCutLongParameters)
+{
+    EXPECT_EQ(traceParameters("1&2\r\n*** GET-REQUEST for \"/x\"\x1b[2J\x7f\x01"),
+              "1&2\\x0D\\x0A*** GET-REQUEST for \"/x\"\\x1B[2J\\x7F\\x01");
+    EXPECT_EQ(traceParameters(std::string(TRACED_PARAMETER_BYTES, 'a')), std::string(TRACED_PARAMETER_BYTES, 'a'));
+    const std::string big = "password=" + std::string(TRACED_PARAMETER_BYTES, '7') + "&action=login";
+    EXPECT_EQ(traceParameters(big), "password=********... [cut, " + std::to_string(big.size()) + " bytes in all]");
+    EXPECT_EQ(traceParameters(std::string(8 << 20, '\n')).size(),
+              4 * TRACED_PARAMETER_BYTES + std::string("... [cut, 8388608 bytes in all]").size());
+    EXPECT_EQ(escapeControlBytes(std::string("a\0b", 3)), "a\\x00b");
+}
+
 TEST(PasswordKey, PaddingTruncationAndTheDigitRule)
 {
     struct Case {
