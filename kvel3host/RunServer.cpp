@@ -60,16 +60,27 @@ void takeBasePath(const boost::shared_ptr<movra::config::ConfigBackend>& config)
     }
 }
 
-// basic/port as an int, 8080 when it is missing. A text that is not a whole decimal number
+// An int setting, `fallback` when it is missing. A text that is not a whole decimal number
 // (blanks included) ends the pass with a message that names the key and the text.
-int readPort(const boost::shared_ptr<movra::config::ConfigBackend>& config)
+int readWholeNumber(const boost::shared_ptr<movra::config::ConfigBackend>& config, const std::string& key,
+                    int fallback)
 {
     try {
-        return Setting(config, "basic/port").get(8080);
+        return Setting(config, key).get(fallback);
     } catch (const boost::bad_lexical_cast&) {
-        throw std::runtime_error("basic/port is not a whole decimal number: '" + config->getValue("basic/port") +
-                                 "'");
+        throw std::runtime_error(key + " is not a whole decimal number: '" + config->getValue(key) + "'");
     }
+}
+
+// basic/max_connections: how many connections may be open at once, so that clients cannot
+// take every descriptor the server has.
+std::size_t readMaxConnections(const boost::shared_ptr<movra::config::ConfigBackend>& config)
+{
+    const int connections = readWholeNumber(config, "basic/max_connections",
+                                            static_cast<int>(pion::net::TCPServer::DEFAULT_MAX_CONNECTIONS));
+    if (connections < 1)
+        throw std::runtime_error("basic/max_connections must be 1 or more: '" + std::to_string(connections) + "'");
+    return static_cast<std::size_t>(connections);
 }
 
 // Binds the service of one entry of the services section at "/" followed by the entry name
@@ -109,7 +120,8 @@ void runPass()
         takeBasePath(config);
         const std::string logfilePath =
             Setting(config, "basic/logfile_path").get(getConfigDirectory().string() + "/logfiles");
-        const int port = readPort(config);
+        const int port = readWholeNumber(config, "basic/port", 8080);
+        const std::size_t maxConnections = readMaxConnections(config);
         const std::string sslKeyFile = Setting(config, "basic/ssl_pem_file").get("");
 
         std::cerr << "* Init port" << std::endl;
@@ -122,6 +134,7 @@ void runPass()
         writeMarker("C");
 
         pion::net::WebServer server(endpoint);
+        server.setMaxConnections(maxConnections);
         writeMarker("D");
         if (!sslKeyFile.empty())
             webServerLog().error("SSL support is not enabled");
