@@ -35,6 +35,12 @@ boost::shared_ptr<movra::config::ConfigBackend>& getServerConfig()
     return config;
 }
 
+std::mutex& serverConfigMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 void releaseServerConfig()
 {
     boost::shared_ptr<movra::config::ConfigBackend>& config = getServerConfig();

@@ -5,6 +5,8 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <mutex>
+
 #include <string>
 
 // The common application-data folder: the folder that $KVEL3_COMMON_APPDATA names, else
@@ -19,6 +21,11 @@ boost::filesystem::path& getConfigDirectory();
 // configuration folder of that moment, loaded once; flushed (written only when changed) and
 // released at process exit.
 boost::shared_ptr<movra::config::ConfigBackend>& getServerConfig();
+
+// Held by everyone who reads or changes the shared server configuration while a server may
+// be serving: the back end has no lock of its own, and the configuration service changes it
+// on worker threads while the run loop may be reading it for the next pass.
+std::mutex& serverConfigMutex();
 
 // Flushes and releases the server configuration; runs at process exit.
 void releaseServerConfig();

@@ -13,12 +13,21 @@ DocumentReply::DocumentReply(bool compact, std::size_t reserve) : appender(text)
 
 void DocumentReply::send(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection,
                          const std::string& contentType,
-                         const std::vector<std::pair<std::string, std::string>>& headers)
+                         const std::vector<std::pair<std::string, std::string>>& headers,
+                         std::function<void()> afterSent)
 {
     writer.writeEndDocument();
     writer.flush();
     stream.flush();
-    const pion::net::HTTPResponseWriterPtr response = pion::net::HTTPResponseWriter::create(connection, *request);
+    pion::net::HTTPResponseWriterPtr response;
+    if (afterSent) {
+        response = pion::net::HTTPResponseWriter::create(connection, *request, [connection, afterSent] {
+            connection->finish();
+            afterSent();
+        });
+    } else {
+        response = pion::net::HTTPResponseWriter::create(connection, *request);
+    }
     response->getResponse().setContentType(contentType);
     for (const auto& header : headers)
         response->getResponse().changeHeader(header.first, header.second);

@@ -7,6 +7,7 @@
 #include "pion/net/TCPConnection.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -24,10 +25,12 @@ public:
     DocumentReply(const DocumentReply&) = delete;
     DocumentReply& operator=(const DocumentReply&) = delete;
 
-    // Ends the document and sends it with the content type and any further headers.
+    // Ends the document and sends it with the content type and any further headers. When the
+    // response is out (or has failed), the connection is finished and then `afterSent` runs.
     void send(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection,
               const std::string& contentType,
-              const std::vector<std::pair<std::string, std::string>>& headers = {});
+              const std::vector<std::pair<std::string, std::string>>& headers = {},
+              std::function<void()> afterSent = nullptr);
 
 private:
     class Appender : public std::streambuf {

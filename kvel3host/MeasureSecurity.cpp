@@ -3,36 +3,19 @@
 #include "DeviceKey.h"
 #include "DeviceTrace.h"
 #include "DocumentReply.h"
-#include "NewMeasurementFolder.h"
+#include "LocalDateTime.h"
 #include "NodeWriter.h"
 
 #include "movra/io/macaddress.h"
 
 #include "pion/net/HTTPTypes.hpp"
 
-#include <boost/date_time/posix_time/posix_time.hpp>
-
-#include <cstdio>
 #include <iostream>
 
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
 
 namespace {
-
-// The local date and time in the basic ISO form, with microseconds only when not zero.
-std::string localDateTime()
-{
-    const boost::posix_time::ptime now = boost::posix_time::microsec_clock::local_time();
-    std::string result = measurementFolderName(now);
-    const long long micros = now.time_of_day().total_microseconds() % 1000000;
-    if (micros != 0) {
-        char text[16];
-        std::snprintf(text, sizeof text, ".%06lld", micros);
-        result += text;
-    }
-    return result;
-}
 
 void writeStateAttributes(NodeWriter& out, const char* status, Logger& logger)
 {

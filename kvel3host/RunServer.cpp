@@ -15,6 +15,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -116,6 +117,9 @@ void runPass()
         std::cerr << "* KVEL3 Server started" << std::endl;
         const boost::shared_ptr<movra::config::ConfigBackend> config = getServerConfig();
         std::cerr << "* Config file opened" << std::endl;
+        // The requests of the previous pass have ended by now; the lock keeps these reads
+        // apart from the configuration service's changes however the workers were stopped.
+        std::unique_lock<std::mutex> configHeld(serverConfigMutex());
 
         takeBasePath(config);
         const std::string logfilePath =
@@ -143,6 +147,7 @@ void runPass()
         for (const std::string& entry : entries)
             loadEntry(server, config, entry, logfilePath);
         writeMarker("#4");
+        configHeld.unlock();
         server.start();
 
         serverControl().waitForRequest();

@@ -1,6 +1,8 @@
 #include "ServicePlugins.h"
 
+#include "ConfigService.h"
 #include "MeasureService.h"
+#include "ToolService.h"
 
 #include "pion/PionPlugin.hpp"
 #include "pion/plugins/FileService.hpp"
@@ -12,6 +14,8 @@ void registerServicePlugins()
                                                                       pion_destroy_FileService);
     pion::PionPlugin::addStaticEntryPoint<MeasureService>("MeasureService", pion_create_MeasureService,
                                                           pion_destroy_MeasureService);
-    // "ConfigService" and "ToolService" register here, each with its
-    // pion_create_<Name> / pion_destroy_<Name> entries, as they join the server.
+    pion::PionPlugin::addStaticEntryPoint<ConfigService>("ConfigService", pion_create_ConfigService,
+                                                         pion_destroy_ConfigService);
+    pion::PionPlugin::addStaticEntryPoint<ToolService>("ToolService", pion_create_ToolService,
+                                                       pion_destroy_ToolService);
 }

@@ -1,12 +1,7 @@
 #include "MeasureServer.h"
 
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <stdexcept>
-#include <thread>
-
-MeasureServer::MeasureServer(const std::vector<std::string>& emulatorArguments, const std::string& options)
+MeasureServer::MeasureServer(const std::vector<std::string>& emulatorArguments, const std::string& options,
+                             const std::string& binary)
     : emulator(emulatorArguments), port(freePort())
 {
     sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port) +
@@ -14,33 +9,8 @@ MeasureServer::MeasureServer(const std::vector<std::string>& emulatorArguments, 
                                                              "\n[services/dev]\nservice=MeasureService\ndevice=" +
                                                              emulator.path() + "\ndirectory=www\n" + options);
     sandbox.writeFile("appdata/ombrel/kvel3/www/page.html", "static page");
-    server = std::make_unique<ServerProcess>(ServerProcess::serverBinary(), std::vector<std::string>{"-c"},
-                                             sandbox.environment(), sandbox.root());
-    // Listening once a connection is accepted.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        try {
-            HttpClient probe(port);
-            return;
-        } catch (const std::exception&) {
-            if (!server->running() || std::chrono::steady_clock::now() >= deadline)
-                throw std::runtime_error("the server did not come up:\n" + server->standardError());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-}
-
-MeasureServer::~MeasureServer()
-{
-    // A server that ends in any other way than in order (a crash, a sanitizer's report) fails
-    // the test that ran it.
-    server->signal(SIGINT);
-    const int code = server->wait();
-    if (code != 0) {
-        const std::string err = server->standardError();
-        ADD_FAILURE() << "the server ended with " << code << "; its last output:\n"
-                      << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
-    }
+    run = std::make_unique<ServerRun>(sandbox, port, binary);
+    server = run->process.get();
 }
 
 std::string systemDeviceFile()

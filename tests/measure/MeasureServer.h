@@ -3,6 +3,7 @@
 
 #include "EmulatorProcess.h"
 #include "HttpClient.h"
+#include "ServerRun.h"
 #include "sandbox.h"
 #include "server_process.h"
 
@@ -15,9 +16,9 @@
 class MeasureServer {
 public:
     // The emulator runs with these arguments (the sample device without any); options are
-    // further lines of the service's section of server.ini.
-    explicit MeasureServer(const std::vector<std::string>& emulatorArguments = {}, const std::string& options = "");
-    ~MeasureServer();
+    // further lines of the service's section of server.ini. `binary` is the server program.
+    explicit MeasureServer(const std::vector<std::string>& emulatorArguments = {}, const std::string& options = "",
+                           const std::string& binary = ServerProcess::serverBinary());
 
     // A new kept-alive connection to the server.
     HttpClient client() const { return HttpClient(port); }
@@ -25,7 +26,8 @@ public:
     Sandbox sandbox;
     EmulatorProcess emulator;
     unsigned short port;
-    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ServerRun> run;
+    ServerProcess* server;
 };
 
 // The device file with the system folder (twelve items) that the emulator can serve.

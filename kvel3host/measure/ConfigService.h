@@ -1,0 +1,42 @@
+#ifndef KVEL3HOST_CONFIGSERVICE_H
+#define KVEL3HOST_CONFIGSERVICE_H
+
+#include "Device.h"
+
+#include "pion/net/HTTPRequest.hpp"
+#include "pion/net/TCPConnection.hpp"
+#include "TracedWebService.h"
+
+// The web service through which a browser page reassigns the serial ports of the
+// measurement services. Every request below its resource answers the same `config`
+// document: the serial ports of the machine and the port of every services entry whose name
+// begins with "device".
+//
+// A request body of name=value pairs (split at "&" and "=", nothing URL-decoded) changes the
+// port `services/<name>/device` of such an entry, when `services/<name>/allow_device_change`
+// is exactly "true" and `services/<name>/accept_devices` holds a regular expression: a value
+// that matches it as a whole, on one line, becomes the port; any other value clears it.
+// Whenever the body is not empty, server.ini is saved and, once the reply is out, the whole
+// server restarts so that the measurement services reopen with their new ports.
+//
+// It keeps no state between requests; all it shows or changes lives in the shared server
+// configuration, used under its lock.
+class ConfigService : public TracedWebService {
+public:
+    ConfigService();
+    ~ConfigService() override;
+
+    void operator()(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection) override;
+
+    void handleConfigRequest(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection);
+
+private:
+    // Built and destroyed with the service like that of every device-bound service; this
+    // service never touches it.
+    Device device;
+};
+
+ConfigService* pion_create_ConfigService();
+void pion_destroy_ConfigService(ConfigService* service);
+
+#endif

@@ -1,0 +1,186 @@
+// The configuration service end to end: the server binary on a machine of its own, its port
+// list from a made-up sysfs tree, and server.ini on disk.
+
+#include "HttpClient.h"
+#include "ServerRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+const std::string started = "Ventaro III server started";
+
+// server.ini as the server itself writes it, so that a save changes no byte but the ones
+// that the change is about. dev1 is no measurement entry with a port (its name does not
+// begin with "device"); the entries device1 to device5 allow a change in different ways.
+std::string serverIni(unsigned short port, const std::string& device1 = "ttyS3", const std::string& device4 = "ttyS3")
+{
+    return "; start of config file\n\n"
+           "[basic]\nport=" + std::to_string(port) + "\n\n"
+           "[services/config]\nservice=ConfigService\n\n"
+           "[services/dev1]\naccept_devices=.*\nallow_device_change=true\ndevice=ttyS3\nservice=MeasureService\n\n"
+           "[services/device1]\naccept_devices=ttyUSB[0-9]\nallow_device_change=true\ndevice=" + device1 +
+           "\nservice=MeasureService\n\n"
+           "[services/device2]\naccept_devices=ttyUSB[0-9]\nallow_device_change=yes\ndevice=ttyS3\n"
+           "service=MeasureService\n\n"
+           "[services/device3]\nallow_device_change=true\ndevice=ttyS3\nservice=MeasureService\n\n"
+           "[services/device4]\naccept_devices=[^&]+\nallow_device_change=true\ndevice=" + device4 +
+           "\nservice=MeasureService\n\n"
+           "[services/device5]\naccept_devices=ttyUSB[\nallow_device_change=true\ndevice=ttyS3\n"
+           "service=MeasureService\n\n"
+           "; end of config file\n";
+}
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file.string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The reply with its time stamp made fixed.
+std::string withoutTime(const std::string& reply)
+{
+    return std::regex_replace(reply, std::regex(R"(datetime="[0-9]{8}T[0-9]{6}(\.[0-9]{6})?")"), R"(datetime="T")");
+}
+
+std::string assignments(const std::string& device1, const std::string& device4)
+{
+    return R"(<device name="device1">)" + device1 + R"(</device><device name="device2">ttyS3</device>)"
+           R"(<device name="device3">ttyS3</device><device name="device4">)" + device4 + "</device>"
+           R"(<device name="device5">ttyS3</device>)";
+}
+
+std::string document(const std::string& device1, const std::string& device4)
+{
+    return R"(<?xml version="1.0"?><config datetime="T"><port info="/dev/ttyS3">ttyS3</port>)"
+           R"(<port info="/dev/ttyUSB0">ttyUSB0</port>)" + assignments(device1, device4) + "</config>";
+}
+
+class ConfigService : public testing::Test {
+protected:
+    ConfigService()
+    {
+        // A second serial port beside the sandbox's ttyUSB0.
+        fs::create_directories(sandbox.root() / "sys/devices/platform/ttyS3");
+        fs::create_directories(sandbox.root() / "sys/class/tty/ttyS3");
+        fs::create_symlink(sandbox.root() / "sys/devices/platform/ttyS3", sandbox.root() / "sys/class/tty/ttyS3/device");
+        sandbox.writeFile("appdata/ombrel/kvel3/server.ini", serverIni(port));
+        server = std::make_unique<ServerRun>(sandbox, port);
+    }
+
+    int starts() const
+    {
+        int count = 0;
+        for (const std::string& event : sandbox.events())
+            count += event.find(started) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    // Waits until the server has started `count` times and serves again.
+    void waitForStart(int count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (starts() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(starts(), count);
+        server->waitUntilListening();
+    }
+
+    std::string ini() const { return readFile(sandbox.iniFile()); }
+
+    Sandbox sandbox;
+    unsigned short port = freePort();
+    std::unique_ptr<ServerRun> server;
+};
+
+TEST_F(ConfigService, GetListsPortsAndAssignmentsAndChangesNothing)
+{
+    HttpClient client(port);
+    // Every path and method below the service answers alike; the query string is not used.
+    for (const char* target : {"/config", "/config/", "/config/any/where.xml?device1=ttyUSB1"}) {
+        const HttpResponse reply = client.get(target);
+        EXPECT_EQ(reply.status, 200u) << target;
+        EXPECT_EQ(reply.contentType, "text/xml");
+        EXPECT_EQ(withoutTime(reply.body), document("ttyS3", "ttyS3")) << target;
+    }
+    EXPECT_EQ(ini(), serverIni(port));
+
+    // The first request with a body restarts the server: had a GET asked for a restart, this
+    // would be the third start.
+    EXPECT_EQ(withoutTime(client.post("/config", "device1=ttyUSB7").body), document("ttyUSB7", "ttyS3"));
+    waitForStart(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(starts(), 2);
+}
+
+TEST_F(ConfigService, AnAcceptedPortIsSavedAndTheServerRestartsWithIt)
+{
+    HttpClient client(port);
+    const HttpResponse reply = client.post("/config", "device1=ttyUSB7");
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(withoutTime(reply.body), document("ttyUSB7", "ttyS3"));
+    waitForStart(2);
+
+    // Byte for byte: only the one value has changed.
+    EXPECT_EQ(ini(), serverIni(port, "ttyUSB7"));
+    // The rebuilt measurement service of device1 gets the new port.
+    EXPECT_EQ(countOf(server->process->standardOutput(), R"(*** setOption("device", "ttyUSB7") - START)"), 1);
+    EXPECT_EQ(withoutTime(HttpClient(port).get("/config").body), document("ttyUSB7", "ttyS3"));
+    EXPECT_THAT(server->process->standardError(), HasSubstr("CHECK: ttyUSB[0-9]\nparameter: [device1]=ttyUSB7\n"));
+}
+
+// Every body restarts the server, whatever it changes.
+TEST_F(ConfigService, RefusedAndIgnoredChanges)
+{
+    struct Case {
+        std::string body;
+        std::string device1;
+        std::string device4;
+    };
+    const Case cases[] = {
+        // Not a whole match of ttyUSB[0-9]: the entry loses its port.
+        {"device1=ttyUSB17", "", "ttyS3"},
+        // device2 allows no change ("yes"), device3 has no pattern, device5 a broken one, dev1
+        // is no device entry: nothing changes.
+        {"device2=ttyUSB1&device3=ttyUSB1&device5=ttyUSB1&dev1=ttyUSB1", "", "ttyS3"},
+        // Names and values are not decoded, and the pattern must match the whole value.
+        {"device1=ttyUSB%31", "", "ttyS3"},
+        {"device1=ttyUSB1&foo=bar&device1=a=b&&device", "ttyUSB1", "ttyS3"},
+        // A line break or NUL would forge lines of server.ini, however loose the pattern is:
+        // such a value is refused like any other.
+        {"device4=ttyUSB1\n[services/evil]", "ttyUSB1", ""},
+        {"device4=ttyUSB2", "ttyUSB1", "ttyUSB2"},
+        {"device4=ttyUSB3\r[evil]", "ttyUSB1", ""},
+        {"device4=ttyUSB4", "ttyUSB1", "ttyUSB4"},
+        {std::string("device4=ttyUSB5\0", 16), "ttyUSB1", ""},
+    };
+    int expectedStarts = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(withoutTime(HttpClient(port).post("/config", c.body).body), document(c.device1, c.device4));
+        waitForStart(++expectedStarts);
+        EXPECT_EQ(ini(), serverIni(port, c.device1, c.device4));
+    }
+    const std::string err = server->process->standardError();
+    EXPECT_THAT(err, HasSubstr("**** CONFIG REQUEST\n    device1=ttyUSB1\nCHECK: ttyUSB[0-9]\nparameter: [device1]=ttyUSB1\n"
+                               "    foo=bar\nparameter: [foo]=bar\n"
+                               "    device1=a=b\nparameter without value: device1=a=b\n"
+                               "    \nparameter without value: \n"
+                               "    device\nparameter without value: device\n"));
+    EXPECT_THAT(ini(), Not(HasSubstr("evil")));
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The tool service end to end: exact documents of the fit and the picture, and the error
+// pages for everything else.
+
+#include "HttpClient.h"
+#include "ServerRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::Contains;
+using testing::HasSubstr;
+
+namespace {
+
+const std::string declaration = R"(<?xml version="1.0"?>)";
+const std::string grid = R"(style="stroke:lightgrey;stroke-width:1px;fill:none;"/>)";
+const std::string dot = R"(style="stroke:black;stroke-width:1px;fill:black;"/>)";
+const std::string curve = R"(style="stroke:red;stroke-width:1px;fill:none;"/>)";
+
+std::string svg(int width, int height, const std::string& content)
+{
+    return declaration + R"(<svg width=")" + std::to_string(width) + R"(" height=")" + std::to_string(height) +
+           R"(" xmlns="http://www.w3.org/2000/svg">)" + content + "</svg>";
+}
+
+std::string serverErrorPage(const std::string& resource)
+{
+    return "<html><head>\n<title>500 Server Error</title>\n</head><body>\n<h1>Server Error</h1>\n<p>Accessing URL " +
+           resource + ".</p>\n</body></html>\n";
+}
+
+std::string notFoundPage(const std::string& resource)
+{
+    return "<html><head>\n<title>404 Not Found</title>\n</head><body>\n<h1>Not Found</h1>\n<p>The requested URL " +
+           resource + " was not found on this server.</p>\n</body></html>\n";
+}
+
+class ToolService : public testing::Test {
+protected:
+    ToolService()
+    {
+        sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
+                          "[basic]\nport=" + std::to_string(port) + "\n[services/tools]\nservice=ToolService\n");
+        server = std::make_unique<ServerRun>(sandbox, port);
+    }
+
+    Sandbox sandbox;
+    unsigned short port = freePort();
+    std::unique_ptr<ServerRun> server;
+};
+
+TEST_F(ToolService, Documents)
+{
+    struct Case {
+        std::string target;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Coefficients lowest power first, as "%.17g" prints them.
+        {"/tools/polyfit.xml?1&0,1&1,3&2,5", declaration + R"(<polyfit order="1">0.99999999999999911 2</polyfit>)"},
+        {"/tools/polyfit.xml?0&1,2&3,4", declaration + R"(<polyfit order="0">3</polyfit>)"},
+        // Weights 1 / sigma^2: (1 * 1 + 4 * 3) / 5.
+        {"/tools/polyfit.xml?0&0,1,1&0,3,0.5", declaration + R"(<polyfit order="0">2.6000000000000001</polyfit>)"},
+        {"/tools/polySVG.xml?200,100&0,0,10,5&hline=2.5&point=5,2.5",
+         svg(200, 100, R"(<line x1="0" y1="50" x2="200" y2="50" )" + grid + R"(<circle cx="100" cy="50" r="2" )" + dot)},
+        // Pixels are truncated toward zero; unknown drawings are left out; a polynomial of one
+        // number is a horizontal curve; further size and range values are ignored.
+        {"/tools/polySVG.xml?4,10,99&0,0,4,10,99&vline=-0.5&vline=2&circle=1&polynomial=2.5&point=-0.9,10.99",
+         svg(4, 10,
+             R"(<line x1="0" y1="0" x2="0" y2="10" )" + grid + R"(<line x1="2" y1="0" x2="2" y2="10" )" + grid +
+                 R"(<polyline points="0,7 1,7 2,7 3,7" )" + curve + R"(<circle cx="0" cy="0" r="2" )" + dot)},
+        // p(x) = x + x^2 / 2 at x = 0..3: 0, 1.5, 4, 7.5.
+        {"/tools/polySVG.xml?4,8&0,0,4,8&polynomial=0,1,0.5", svg(4, 8, R"(<polyline points="0,8 1,6 2,4 3,0" )" + curve)},
+        {"/tools/polySVG.xml?0,10&0,0,1,1&polynomial=1", svg(0, 10, R"(<polyline points="" )" + curve)},
+    };
+    HttpClient client(port);
+    for (const Case& c : cases) {
+        const HttpResponse reply = client.get(c.target);
+        EXPECT_EQ(reply.status, 200u) << c.target;
+        EXPECT_EQ(reply.contentType, "text/xml") << c.target;
+        EXPECT_EQ(reply.body, c.expected) << c.target;
+    }
+    // The body, when there is one, replaces the query string.
+    EXPECT_EQ(client.post("/tools/polyfit.xml?x", "0&1,2&3,4").body, declaration + R"(<polyfit order="0">3</polyfit>)");
+}
+
+TEST_F(ToolService, BadParametersAnswerTheServerErrorPage)
+{
+    std::string manyCurves = "/tools/polySVG.xml?16384,1&0,0,1,1";
+    for (int i = 0; i < 65; ++i)
+        manyCurves += "&polynomial=1";
+    const std::string targets[] = {
+        "/tools/polyfit.xml?1&0,1",          // too few parts
+        "/tools/polyfit.xml?1&0,1,2,3&1,1",  // four numbers in a point
+        "/tools/polyfit.xml?1&0,1&1",        // one number in a point
+        "/tools/polyfit.xml?x&0,1&1,2",      // a degree that is no number
+        "/tools/polyfit.xml?1&0,1&1,",       // an empty number
+        "/tools/polyfit.xml?1&0,1&1,2x",     // trailing characters
+        "/tools/polyfit.xml?-1&0,1&1,2",     // degrees the fit cannot take
+        "/tools/polyfit.xml?2000000000&0,1&1,2",
+        "/tools/polySVG.xml?200,100",
+        "/tools/polySVG.xml?200&0,0,10,5",                   // size without height
+        "/tools/polySVG.xml?200,100&0,0,10",                 // range without ymax
+        "/tools/polySVG.xml?200,100&0,0,10,5&point=5",       // point without y
+        "/tools/polySVG.xml?200,100&0,0,10,5&polynomial=",   // no coefficients
+        "/tools/polySVG.xml?200,100&0,0,10,5&hline=1=2",     // two "="
+        "/tools/polySVG.xml?200,100&0,0,10,5&hline",         // no "="
+        "/tools/polySVG.xml?200,100&0,0,10,5&hline=x",
+        "/tools/polySVG.xml?200,100&3,0,3,5",                // empty x range
+        "/tools/polySVG.xml?200,100&0,1,10,1",               // empty y range
+        "/tools/polySVG.xml?2000000000,1&0,0,1,1&polynomial=1",  // a picture too large to draw
+        "/tools/polySVG.xml?100,2000000000&0,0,1,1",
+        manyCurves,
+    };
+    HttpClient client(port);
+    for (const std::string& target : targets) {
+        const HttpResponse reply = client.get(target);
+        EXPECT_EQ(reply.status, 500u) << target;
+        EXPECT_EQ(reply.contentType, "text/html") << target;
+        EXPECT_EQ(reply.body, serverErrorPage(target.substr(0, target.find('?')))) << target;
+    }
+    const std::vector<std::string> events = sandbox.events();
+    EXPECT_THAT(events, Contains(HasSubstr("error\tVentaro III\t1\t16\tto few parameters")));
+    EXPECT_THAT(events, Contains(HasSubstr("error\tVentaro III\t1\t16\twrong parameter")));
+}
+
+TEST_F(ToolService, OtherNamesAnswerTheNotFoundPage)
+{
+    HttpClient client(port);
+    for (const char* target : {"/tools", "/tools/", "/tools/polyfit.XML", "/tools/sub/polyfit.xml?1&0,1&1,2&2,3"}) {
+        const HttpResponse reply = client.get(target);
+        EXPECT_EQ(reply.status, 404u) << target;
+        const std::string resource = std::string(target).substr(0, std::string(target).find('?'));
+        EXPECT_EQ(reply.body, notFoundPage(resource)) << target;
+    }
+    // The resource is shown as text, never as markup.
+    EXPECT_EQ(client.get("/tools/a<b>&c").body, notFoundPage("/tools/a&lt;b&gt;&amp;c"));
+}
+
+}  // namespace
