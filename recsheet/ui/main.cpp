@@ -1,7 +1,9 @@
 // recsheet: turns recorded zdat documents into workbooks. Without arguments it opens its
-// main window, which needs a display; with arguments it converts the files they name and
-// ends, showing no main window (and, without a display, writing progress and messages to
-// standard error).
+// main window, which needs a display. With arguments it converts the files they name and
+// ends, showing no main window; without a display it writes progress and messages to
+// standard error, and a question that nobody can answer takes the answer No.
+#include "CommandLine.h"
+#include "Console.h"
 #include "Display.h"
 #include "MessageBoxes.h"
 #include "TFormMain.h"
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,16 +24,23 @@ const char* const applicationName = "recsheet";
 const char* const needsDisplay =
     "recsheet: the converter's window needs a display (DISPLAY or WAYLAND_DISPLAY); "
     "to convert without one, name the files: recsheet INPUT.zdat... OUTPUT";
-const char* const noCommandLineYet = "recsheet: converting from the command line is not available in this build";
+
+int runWithoutDisplay(const std::vector<std::string>& arguments)
+{
+    ConsoleLog log(std::cerr);
+    ConsoleProgress progress(std::cerr);
+    ConsoleQuestions questions(std::cerr);
+    Converter converter(log, progress, questions, true);
+    return commandLineConvert(converter, arguments);
+}
 
 int run(int argc, char** argv)
 {
-    const bool commandLine = argc > 1;
-    if (commandLine) {
-        std::cerr << noCommandLineYet << '\n';
-        return 2;
-    }
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool commandLine = !arguments.empty();
     if (!hasDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+        if (commandLine)
+            return runWithoutDisplay(arguments);
         std::cerr << needsDisplay << '\n';
         return 1;
     }
@@ -39,6 +50,8 @@ int run(int argc, char** argv)
     MessageBoxes boxes;
     TFormMain FormMain(FormProgress, boxes, commandLine);
     try {
+        if (commandLine)
+            return commandLineConvert(FormMain.converter, arguments);
         FormMain.show();
         return QApplication::exec();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "../config/scratch.h"
 #include "zdat_writer.h"
 
+#include "SpecialFolder.h"
 #include "TFormMain.h"
 #include "TFormProgress.h"
 
@@ -124,6 +125,24 @@ TEST_F(MainWindow, AbortDuringImportKeepsTheRowsRead)
     EXPECT_EQ(status(), "aborted by user");
     EXPECT_EQ(logLines().last(), "aborted by user");
     EXPECT_EQ(window.converter.dpSession.rows.size(), 102u);
+}
+
+TEST_F(MainWindow, ExitEndsTheProgram)
+{
+    QTimer::singleShot(0, [&] { window.MenuExit->trigger(); });
+    QTimer::singleShot(10000, [] { QApplication::exit(1); });  // instead of hanging
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST(SpecialFolder, DocumentsFolderOfTheUserWhenThereIsOne)
+{
+    ScratchDir home;
+    ScopedEnv homeVariable("HOME", home.path().string());
+    ScopedEnv configVariable("XDG_CONFIG_HOME", home / "config");
+    EXPECT_EQ(getSpecialFolderPath(personalFolder), "");
+    boost::filesystem::create_directory(home / "Documents");
+    EXPECT_EQ(getSpecialFolderPath(personalFolder), home / "Documents");
+    EXPECT_EQ(getSpecialFolderPath(0x1a), "");
 }
 
 TEST(ProgressDialog, BarsFollowTheModel)
