@@ -10,6 +10,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast.hpp>
+#include <boost/thread/locks.hpp>
 
 #include <iostream>
 
@@ -43,6 +44,20 @@ void deleteMeasurement(Logger& logger, const boost::filesystem::path& logFolder,
     boost::filesystem::remove_all(*folder);
 }
 
+void traceNotStarted(const std::string& port)
+{
+    std::cerr << "logger start: the device on '" << port << "' cannot be reached, no recording started\n"
+              << std::flush;
+}
+
+// Connects the device as the other requests that need it do; a recording of a device that
+// was never reached would fill its log with zeros under an empty structure.
+bool reachDevice(Device& device)
+{
+    const boost::unique_lock<boost::recursive_mutex> deviceLock(device.mutex);
+    return device.ensureConnected();
+}
+
 }  // namespace
 
 void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts& parts)
@@ -62,7 +77,14 @@ void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& con
         // gets the server-error page and no recording starts.
         const int interval = boost::lexical_cast<int>(parameter(parameters, "interval"));
         const int samples = boost::lexical_cast<int>(parameter(parameters, "samples"));
-        logger.start(logFolder, interval, samples, parts);
+        // The device lock is let go before the start, which waits for a running recording
+        // whose thread takes that lock for every sample.
+        if (reachDevice(device)) {
+            logger.start(logFolder, interval, samples, parts);
+        } else {
+            traceNotStarted(port);
+            out.attribute("status", "disconnected");
+        }
     } else if (action == "stop") {
         logger.stop();
     } else if (action == "delete") {

@@ -67,6 +67,24 @@ TEST(RecordingsEndToEnd, ThreeSamplesFromStartToDownload)
     EXPECT_FALSE(fs::exists(machine.sandbox.root() / "logfiles" / folder));
 }
 
+// A recording asked for before any other request connects the device first, so it records
+// the device's values under its structure.
+TEST(RecordingsEndToEnd, RecordingFirstThingAfterStartRecordsTheDevice)
+{
+    MeasureServer machine({"--device", systemDeviceFile()});
+    HttpClient client = machine.client();
+    const HttpResponse started = client.get("/dev/logger.xml?action=start&interval=100&samples=2&3&:$DEVICE:$SYSTEM:$SERIAL");
+    EXPECT_THAT(started.body, HasSubstr(R"(<logger action="start" samples="2"><loggerStatus active="true")"));
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(started.body, name, std::regex("<logfiles name=\"([0-9]{8}T[0-9]{6})\"")));
+    waitUntilIdle(client);
+
+    const std::string zdat = client.get("/dev/logfiles/" + std::string(name[1]) + ".zdat").body;
+    EXPECT_THAT(zdat, HasSubstr("<structure><folder name=\"$DEVICE\">"));
+    EXPECT_EQ(countOf(zdat, "3600 SN-000123</row>"), 2);
+    EXPECT_THAT(zdat, HasSubstr("serial=\"SN-000123\"/></zdat>"));
+}
+
 // The sample device, with a stored host key that this machine's adapter does not make.
 std::string deviceWithForeignHostKey(const fs::path& folder)
 {

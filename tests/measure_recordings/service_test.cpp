@@ -320,6 +320,26 @@ TEST(RecordingService, SecurityOnADisconnectedDeviceReadsNoParts)
               refreshTo("../error.html"));
 }
 
+// A recording of a device that cannot be reached does not start: the reply and the trace say
+// so, and no measurement folder appears.
+TEST(RecordingService, StartWhileTheDeviceIsAwayStartsNothing)
+{
+    ServiceRig rig;
+    rig.emulator.stop();
+    rig.server->setServiceOption("/dev", "device", (rig.root / "no-such-port").string());
+    rig.server->stop(true);
+    rig.server->start();
+    testing::internal::CaptureStderr();
+    const Reply reply = rig.get(startThree);
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_THAT(reply.body, ::testing::StartsWith("<?xml version=\"1.0\"?><logger action=\"start\" "
+                                                  "status=\"disconnected\"><loggerStatus active=\"false\"/>"));
+    EXPECT_THAT(trace, HasSubstr("logger start: the device on '" + (rig.root / "no-such-port").string() +
+                                 "' cannot be reached, no recording started"));
+    EXPECT_TRUE(fs::is_empty(rig.logs));
+}
+
 TEST(RecordingService, ConfigurationDownloadNamesTheDeviceAndHoldsBanks2To4)
 {
     ServiceRig rig;
