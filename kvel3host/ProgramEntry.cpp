@@ -38,7 +38,7 @@ void runProgram(int argc, char** argv)
     const ServiceTableEntry serviceTable[] = {{serviceName, serviceMain}, {nullptr, nullptr}};
     int rc = 0;
     if (startServiceCtrlDispatcher(serviceTable, rc))
-        std::exit(0);
+        std::exit(state.exitCode);
 
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     const std::string text = std::string(program) + ": unable to start as service, rc: " + std::to_string(rc);

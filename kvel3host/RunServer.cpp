@@ -5,6 +5,8 @@
 #include "EventLogFront.h"
 #include "OptionPath.h"
 #include "ServerControl.h"
+#include "ServiceShell.h"
+#include "ServiceStatus.h"
 
 #include "movra/config/registry_key.h"
 #include "movra/config/setting.h"
@@ -14,6 +16,7 @@
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -61,6 +64,13 @@ void takeBasePath(const boost::shared_ptr<movra::config::ConfigBackend>& config)
     }
 }
 
+// The last line of a run whose last pass ended on an error, so that the log of a service
+// manager ends with the reason.
+void writeEndedOnError(const std::string& reason)
+{
+    std::cerr << "kvel3host ended on an error: " << reason << std::endl;
+}
+
 // An int setting, `fallback` when it is missing. A text that is not a whole decimal number
 // (blanks included) ends the pass with a message that names the key and the text.
 int readWholeNumber(const boost::shared_ptr<movra::config::ConfigBackend>& config, const std::string& key,
@@ -71,6 +81,21 @@ int readWholeNumber(const boost::shared_ptr<movra::config::ConfigBackend>& confi
     } catch (const boost::bad_lexical_cast&) {
         throw std::runtime_error(key + " is not a whole decimal number: '" + config->getValue(key) + "'");
     }
+}
+
+const int lowestPort = 1;
+const int highestPort = 65535;
+
+// basic/port, 8080 when it is missing. A number that is no TCP port ends the pass with a
+// message that names the key and the text: a port cut to 16 bits would serve where nobody
+// looks.
+int readPort(const boost::shared_ptr<movra::config::ConfigBackend>& config)
+{
+    const int port = readWholeNumber(config, "basic/port", 8080);
+    if (port < lowestPort || port > highestPort)
+        throw std::runtime_error("basic/port is not a port number from 1 to 65535: '" +
+                                 config->getValue("basic/port") + "'");
+    return port;
 }
 
 // basic/max_connections: how many connections may be open at once, so that clients cannot
@@ -109,8 +134,9 @@ void loadEntry(pion::net::WebServer& server, const boost::shared_ptr<movra::conf
 }
 
 // One pass: builds the web server from the configuration, serves until a quit or restart is
-// requested and tears it down again. A failure ends the pass after the server is gone.
-void runPass()
+// requested and tears it down again. A failure ends the pass after the server is gone; its
+// text is returned (empty after a pass that ended in order).
+std::string runPass()
 {
     try {
         logInfo(std::runtime_error("Ventaro III server started"));
@@ -124,7 +150,7 @@ void runPass()
         takeBasePath(config);
         const std::string logfilePath =
             Setting(config, "basic/logfile_path").get(getConfigDirectory().string() + "/logfiles");
-        const int port = readWholeNumber(config, "basic/port", 8080);
+        const int port = readPort(config);
         const std::size_t maxConnections = readMaxConnections(config);
         const std::string sslKeyFile = Setting(config, "basic/ssl_pem_file").get("");
 
@@ -149,6 +175,8 @@ void runPass()
         writeMarker("#4");
         configHeld.unlock();
         server.start();
+        // Only now can the server serve: the port is bound and every service is loaded.
+        reportServiceStatus(SERVICE_RUNNING);
 
         serverControl().waitForRequest();
 
@@ -161,19 +189,26 @@ void runPass()
         writeMarker("END3");
         logError(e);
         webServerLog().fatal(e.what());
+        return e.what();
     }
+    return std::string();
 }
 
 } // namespace
 
 int runServer(int, char**)
 {
+    std::string failure;
     do {
         listSerialPorts();
-        runPass();
+        failure = runPass();
     } while (serverControl().takeRestartRequest());
     writeMarker("END4");
     writeMarker("END5");
     logInfo(std::runtime_error("Ventaro III server ended"));
-    return 0;
+    if (failure.empty())
+        return EXIT_SUCCESS;
+    // A server that could not serve must not look like one that was stopped.
+    writeEndedOnError(failure);
+    return EXIT_FAILURE;
 }

@@ -19,10 +19,14 @@ namespace {
 
 // Set once the control handler is registered; no status can be reported before.
 std::atomic<bool> serviceStatusHandle{false};
+// The state last reported, which a control other than stop reports again.
+std::atomic<std::uint32_t> reportedState{SERVICE_START_PENDING};
 
 const char* statusMessage(std::uint32_t state)
 {
     switch (state) {
+    case SERVICE_START_PENDING:
+        return "STATUS=starting";
     case SERVICE_RUNNING:
         return "READY=1\nSTATUS=running";
     case SERVICE_STOP_PENDING:
@@ -61,6 +65,7 @@ void reportServiceStatus(std::uint32_t state)
 {
     if (!serviceStatusHandle)
         return;
+    reportedState = state;
     if (sd_notify(0, statusMessage(state)) < 0)
         sd_notify(0, statusMessage(SERVICE_STOPPED));
 }
@@ -71,7 +76,7 @@ void serviceControlHandler(std::uint32_t control)
         reportServiceStatus(SERVICE_STOP_PENDING);
         requestShutdown();
     } else {
-        reportServiceStatus(SERVICE_RUNNING);
+        reportServiceStatus(reportedState);
     }
 }
 
@@ -82,14 +87,15 @@ void serviceInit()
     } catch (...) {
         std::exit(1);
     }
+    // Running is reported by the run loop once its port is bound and its services are loaded,
+    // so that a server that cannot serve fails its start.
     serviceStatusHandle = true;
-    reportServiceStatus(SERVICE_RUNNING);
 }
 
 void serviceMain(int, char**)
 {
     serviceInit();
-    runServer(programState().argc, programState().argv);
+    programState().exitCode = runServer(programState().argc, programState().argv);
     serviceStopped();
 }
 

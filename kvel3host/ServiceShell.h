@@ -13,6 +13,8 @@ struct ProgramState {
     bool consoleMode = false;
     int argc = 0;
     char** argv = nullptr;
+    // What the process ends with after the service has ended.
+    int exitCode = 0;
 };
 ProgramState& programState();
 
@@ -28,16 +30,17 @@ struct ServiceTableEntry {
 // to that socket.
 bool startServiceCtrlDispatcher(const ServiceTableEntry* table, int& errorCode);
 
-// Reports SERVICE_STOPPED, SERVICE_STOP_PENDING or SERVICE_RUNNING; does nothing before the
-// control handler is registered.
+// Reports one of the ServiceState values; does nothing before the control handler is
+// registered. The run loop reports running once its port is bound and its services loaded.
 void reportServiceStatus(std::uint32_t state);
 // Stop or shutdown: reports stop pending and asks the run loop to end. Anything else:
-// reports running.
+// reports the state last reported again.
 void serviceControlHandler(std::uint32_t control);
-// Registers the control handler and reports running; ends the process with exit code 1 when
-// the handler cannot be registered.
+// Registers the control handler; ends the process with exit code 1 when the handler cannot
+// be registered.
 void serviceInit();
-// The service entry: serviceInit, the run loop, serviceStopped. Its own arguments are ignored.
+// The service entry: serviceInit, the run loop, serviceStopped. Its own arguments are ignored;
+// the run loop's result becomes the exit code of the process.
 void serviceMain(int argc, char** argv);
 // Reports stopped and waits 2 ms.
 void serviceStopped();

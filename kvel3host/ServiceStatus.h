@@ -5,6 +5,7 @@
 // Service states as the service reports them to its service manager.
 enum ServiceState : std::uint32_t {
     SERVICE_STOPPED = 1,
+    SERVICE_START_PENDING = 2,
     SERVICE_STOP_PENDING = 3,
     SERVICE_RUNNING = 4,
 };

@@ -321,7 +321,7 @@ TEST(MeasureServiceOptions, OwnOptionsNeverFailOthersEndTheRun)
     sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(freePort()) +
                                                              "\n[services/dev]\nservice=MeasureService\nbogus=1\n");
     ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
-    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(server.wait(), 1);
     EXPECT_THAT(server.standardError(), HasSubstr("FATAL PionWebServer Option not recognized by web service: bogus"));
     const std::string bogus = "*** setOption(\"bogus\", \"1\") - START\n";
     EXPECT_THAT(server.standardOutput(), HasSubstr(bogus));

@@ -2,11 +2,14 @@
 #include "sandbox.h"
 #include "server_process.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -33,7 +36,7 @@ struct SwitchCase {
 
 class CommandLineSwitch : public testing::TestWithParam<SwitchCase> {};
 
-// A console run ends by itself here: its only service names no plug-in.
+// A console run ends by itself here, on an error: its only service names no plug-in.
 TEST_P(CommandLineSwitch, SelectsConsoleOrService)
 {
     Sandbox sandbox;
@@ -42,7 +45,7 @@ TEST_P(CommandLineSwitch, SelectsConsoleOrService)
     ServerProcess server(ServerProcess::serverBinary(), GetParam().arguments, sandbox.environment(), sandbox.root());
     const int code = server.wait();
     if (GetParam().console) {
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, 1);
         EXPECT_THAT(server.standardError(), HasSubstr("END5"));
     } else {
         EXPECT_EQ(code, ENOTCONN);
@@ -85,11 +88,11 @@ public:
     NotifySocket(const NotifySocket&) = delete;
     NotifySocket& operator=(const NotifySocket&) = delete;
 
-    // The next message, or an empty text when none comes within a minute.
-    std::string next() const
+    // The next message, or an empty text when none comes within the wait.
+    std::string next(std::chrono::milliseconds wait = std::chrono::minutes(1)) const
     {
         pollfd watched{fd_, POLLIN, 0};
-        if (::poll(&watched, 1, 60000) != 1)
+        if (::poll(&watched, 1, static_cast<int>(wait.count())) != 1)
             return std::string();
         char buffer[4096];
         const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -136,6 +139,32 @@ TEST(ServiceMode, StopWhileStartingEndsTheRun)
     EXPECT_THAT(err, testing::Not(HasSubstr("END3")));
 }
 
+// A service that cannot bind its port never reports ready, so that its start fails, and ends
+// with exit status 1 and the reason last on standard error.
+TEST(ServiceMode, TakenPortIsNeverReportedReady)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    boost::asio::io_context io;
+    const boost::asio::ip::tcp::acceptor other(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port));
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port) + "\n");
+    const std::string socketPath = (sandbox.root() / "notify").string();
+    NotifySocket manager(socketPath);
+    auto env = sandbox.environment();
+    env["NOTIFY_SOCKET"] = socketPath;
+    ServerProcess server(ServerProcess::serverBinary(), {}, env, sandbox.root());
+
+    EXPECT_EQ(server.wait(), 1);
+    std::vector<std::string> reports;
+    for (std::string report = manager.next(std::chrono::milliseconds(0)); !report.empty();
+         report = manager.next(std::chrono::milliseconds(0)))
+        reports.push_back(report);
+    EXPECT_THAT(reports, testing::ElementsAre("STATUS=starting", "STATUS=stopped"));
+    const std::vector<std::string> lines = linesOf(server.standardError());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), testing::MatchesRegex("kvel3host ended on an error: .*Address already in use"));
+}
+
 TEST(ServiceMode, ReportsStatesToTheServiceManager)
 {
     Sandbox sandbox;
@@ -151,7 +180,8 @@ TEST(ServiceMode, ReportsStatesToTheServiceManager)
 
     EXPECT_THAT(manager.next(), HasSubstr("STATUS=starting"));
     EXPECT_THAT(manager.next(), HasSubstr("READY=1"));
-    const auto page = waitForBody(server, port, "/www/index.html", "service page");
+    // Ready means serving: the first request after the report is answered.
+    const auto page = httpGet(port, "/www/index.html");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->body, "service page");
 

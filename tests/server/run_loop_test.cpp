@@ -89,21 +89,6 @@ TEST_P(ConsoleStop, ServesUntilTheSignalAndEndsInOrder)
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStop, testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM),
                          [](const testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
 
-TEST(RunLoop, PortTakesTheLow16Bits)
-{
-    Sandbox sandbox;
-    const unsigned short port = freePort();
-    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port + 65536) +
-                                                             "\n[services/www]\nservice=FileService\ndirectory=www\n");
-    sandbox.writeFile("appdata/ombrel/kvel3/www/index.html", "low bits");
-    ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
-    const auto page = waitForBody(server, port, "/www/index.html", "low bits");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->body, "low bits");
-    server.signal(SIGINT);
-    EXPECT_EQ(server.wait(), 0);
-}
-
 struct Refusal {
     friend void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
@@ -115,7 +100,8 @@ struct Refusal {
 
 class RefusedConfiguration : public testing::TestWithParam<Refusal> {};
 
-// A configuration that cannot be served ends the run in order, with the failure reported.
+// A configuration that cannot be served ends the run in order, with the failure reported, its
+// reason as the last line on standard error and exit status 1.
 TEST_P(RefusedConfiguration, EndsTheRunInOrder)
 {
     Sandbox sandbox;
@@ -127,12 +113,14 @@ TEST_P(RefusedConfiguration, EndsTheRunInOrder)
     sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
                       "[basic]\nport=" + std::to_string(port) + "\n" + GetParam().ini);
     ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
-    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(server.wait(), 1);
 
     const std::string err = server.standardError();
     EXPECT_TRUE(linesInOrder(err, {marker("END3"), marker("END4"), marker("END5")})) << err;
     EXPECT_THAT(err, Not(HasSubstr("END1")));
     EXPECT_THAT(linesOf(err), testing::Contains(MatchesRegex("[0-9]+ FATAL PionWebServer " + GetParam().fatal)));
+    ASSERT_FALSE(linesOf(err).empty());
+    EXPECT_THAT(linesOf(err).back(), MatchesRegex("kvel3host ended on an error: " + GetParam().fatal));
     const auto events = sandbox.events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0], started);
@@ -152,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PortWithBlank", "[basic]\nport=8081 \n", "basic/port is not a whole decimal number: '8081 '",
                 false},
         Refusal{"PortTaken", "", ".*Address already in use", true},
+        Refusal{"PortAboveRange", "[basic]\nport=84001\n",
+                "basic/port is not a port number from 1 to 65535: '84001'", false},
+        Refusal{"PortZero", "[basic]\nport=0\n", "basic/port is not a port number from 1 to 65535: '0'", false},
+        Refusal{"PortNegative", "[basic]\nport=-80\n", "basic/port is not a port number from 1 to 65535: '-80'",
+                false},
         Refusal{"RelativeBasePath", "base_path=relative\n[services/x]\nservice=FileService\ndirectory=www\n",
                 "cannot complete 'www': the base path 'relative' is not absolute", false}),
     [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
