@@ -64,3 +64,12 @@ ServiceRig::~ServiceRig()
     boost::system::error_code ignored;
     fs::remove_all(root, ignored);
 }
+
+void ServiceRig::takeDeviceAway()
+{
+    emulator.stop();
+    server->setServiceOption("/dev", "device", (root / "no-such-port").string());
+    // The port option takes effect at the next start; a missing port never connects either.
+    server->stop(true);
+    server->start();
+}

@@ -21,6 +21,10 @@ public:
     ServiceRig();
     ~ServiceRig();
 
+    // Stops the emulator and restarts the service on a port that does not exist, so that the
+    // device cannot be reached.
+    void takeDeviceAway();
+
     Reply get(const std::string& resource) { return exchange(server->getPort(), "GET", "/dev/" + resource); }
     Reply post(const std::string& resource, const std::string& body, const std::string& contentType)
     {

@@ -302,11 +302,7 @@ std::string configFile(const std::string& setpoint)
 TEST(RecordingService, SecurityOnADisconnectedDeviceReadsNoParts)
 {
     ServiceRig rig;
-    rig.emulator.stop();
-    rig.server->setServiceOption("/dev", "device", (rig.root / "no-such-port").string());
-    // The port option takes effect at the next start; a missing port never connects either.
-    rig.server->stop(true);
-    rig.server->start();
+    rig.takeDeviceAway();
     const Reply reply = rig.get("security.xml?action=login&password=0011223344556677");
     EXPECT_THAT(reply.body, ::testing::MatchesRegex("<\\?xml version=\"1.0\"\\?><security status=\"disconnected\" "
                                                     "recording=\"false\" datetime=\"[0-9T.]+\"/>"));
@@ -325,10 +321,7 @@ TEST(RecordingService, SecurityOnADisconnectedDeviceReadsNoParts)
 TEST(RecordingService, StartWhileTheDeviceIsAwayStartsNothing)
 {
     ServiceRig rig;
-    rig.emulator.stop();
-    rig.server->setServiceOption("/dev", "device", (rig.root / "no-such-port").string());
-    rig.server->stop(true);
-    rig.server->start();
+    rig.takeDeviceAway();
     testing::internal::CaptureStderr();
     const Reply reply = rig.get(startThree);
     const std::string trace = testing::internal::GetCapturedStderr();
