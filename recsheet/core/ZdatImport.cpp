@@ -10,16 +10,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
 
 namespace {
 
-// Progress is shown, and Abort honoured, after every this many rows and one more: the
-// 102nd, 204th, ... row of a document.
-constexpr int rowsBetweenUpdates = 101;
+// Progress is shown, and Abort honoured, at every 102nd row of a document: often enough
+// for the display, rarely enough to cost nothing.
+constexpr int rowsPerUpdate = 102;
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -202,10 +201,8 @@ void ZdatReader::readRow()
 
 void ZdatReader::showProgress()
 {
-    if (rowsSinceUpdate < rowsBetweenUpdates) {
-        ++rowsSinceUpdate;
+    if (++rowsSinceUpdate < rowsPerUpdate)
         return;
-    }
     rowsSinceUpdate = 0;
     converter.progress.setDetailPosition(static_cast<std::int64_t>(in.position()), -1);
     converter.progress.processEvents();
