@@ -32,7 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-device_file=tests/emulator/devices/system.dev
+device_file=tools/emulator/devices/system.dev
 items="1&2&3&4&5&6&7&8&9&10"
 # $SERIAL 12, $DEVTYPE 8, UPTIME 4, VOLTAGE 16, CURRENT 8, FLAGS 3, COUNTS 4, TOTAL 8,
 # SETPOINT 4, GAIN 4.
@@ -120,7 +120,7 @@ p50_of() { awk '/^latency us:/ {print $4}' "$1"; }
 p99_of() { awk '/^latency us:/ {print $8}' "$1"; }
 
 echo "== 1. load: 32 connections, 20 s, 38400 baud"
-start_device "$build/tests/emulator/kvel3-emulator" --device "$device_file" --throttle 38400
+start_device "$build/tools/emulator/kvel3-emulator" --device "$device_file" --throttle 38400
 start_server
 # What every reply must carry, also in the runs with faults (the same device file).
 expected=$(values_now)
@@ -162,7 +162,7 @@ stop_server
 stop_device
 
 echo "== 4. benchmark without a baud limit ($runs runs)"
-start_device "$build/tests/emulator/kvel3-emulator" --device "$device_file"
+start_device "$build/tools/emulator/kvel3-emulator" --device "$device_file"
 start_server
 values_now >/dev/null
 rates=(); costs=()

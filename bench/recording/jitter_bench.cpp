@@ -117,7 +117,7 @@ int main(int argc, char** argv)
 
     if (which == "both" || which == "emulator") {
         kvel3emu::Emulator emulator;
-        kvel3emu::DeviceModel model(kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tests/emulator/devices/system.dev"));
+        kvel3emu::DeviceModel model(kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tools/emulator/devices/system.dev"));
         model.attach(emulator);
         emulator.start();
         Device device;

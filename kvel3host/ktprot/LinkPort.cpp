@@ -1,4 +1,4 @@
-#include "ktprot/LinkPort.h"
+#include "LinkPort.h"
 
 #include "movra/io/serialinterface.h"
 

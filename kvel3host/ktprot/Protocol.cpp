@@ -1,4 +1,4 @@
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ktprot/LinkPort.h"
+#include "LinkPort.h"
 
 namespace movra {
 namespace io {

@@ -5,7 +5,7 @@
 #include "ScriptedPort.h"
 
 #include "Frames.h"
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 #include "movra/exception/io_error.h"
 
 #include <cstdlib>

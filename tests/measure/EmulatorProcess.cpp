@@ -15,7 +15,7 @@ std::string EmulatorProcess::binary()
     const char* dir = std::getenv("KVEL3_BUILD_DIR");
     if (dir == nullptr || *dir == '\0')
         throw std::runtime_error("KVEL3_BUILD_DIR is not set");
-    return std::string(dir) + "/tests/emulator/kvel3-emulator";
+    return std::string(dir) + "/tools/emulator/kvel3-emulator";
 }
 
 EmulatorProcess::EmulatorProcess(const std::vector<std::string>& arguments)

@@ -10,7 +10,7 @@
 // when its standard input closes, which the destructor does.
 class EmulatorProcess {
 public:
-    // $KVEL3_BUILD_DIR/tests/emulator/kvel3-emulator
+    // $KVEL3_BUILD_DIR/tools/emulator/kvel3-emulator
     static std::string binary();
 
     // Starts the program with these arguments and waits for the terminal's path.

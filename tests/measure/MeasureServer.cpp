@@ -15,5 +15,5 @@ MeasureServer::MeasureServer(const std::vector<std::string>& emulatorArguments, 
 
 std::string systemDeviceFile()
 {
-    return KVEL3_SOURCE_DIR "/tests/emulator/devices/system.dev";
+    return KVEL3_SOURCE_DIR "/tools/emulator/devices/system.dev";
 }

@@ -97,7 +97,7 @@ std::vector<Example> readmeExamples()
 // The machine that scripts/run sets up: the emulated device at /device, the configuration
 // service at /config and the tool service at /tools.
 struct DocumentedMachine {
-    DocumentedMachine() : emulator({"--device", KVEL3_SOURCE_DIR "/tests/emulator/devices/system.dev"})
+    DocumentedMachine() : emulator({"--device", KVEL3_SOURCE_DIR "/tools/emulator/devices/system.dev"})
     {
         sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
                           "[basic]\nport=" + std::to_string(port) +

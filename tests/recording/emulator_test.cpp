@@ -25,7 +25,7 @@ namespace {
 
 class EmulatedRecording : public ::testing::Test {
 protected:
-    EmulatedRecording() : line(kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tests/emulator/devices/system.dev"))
+    EmulatedRecording() : line(kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tools/emulator/devices/system.dev"))
     {
         // Three hours east of UTC all year, so the local times are easy to check.
         ::setenv("TZ", "XYZ-3", 1);
@@ -199,7 +199,7 @@ TEST_F(EmulatedRecording, AStopPartWayStillLeavesAWellFormedSummary)
 TEST_F(EmulatedRecording, DestroyingTheDeviceEndsAndJoinsTheRecording)
 {
     auto own = std::make_unique<devicetest::EmulatedDevice>(
-        kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tests/emulator/devices/system.dev"));
+        kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tools/emulator/devices/system.dev"));
     ASSERT_TRUE(own->device.ensureConnected());
     ASSERT_TRUE(own->device.logger.start(base.path(), 10, 100000, selections));
     const path folder = onlyFolder();

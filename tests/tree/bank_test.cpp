@@ -2,7 +2,7 @@
 #include "RangeWalk.h"
 #include "fake_device.h"
 
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 
 #include <gtest/gtest.h>
 

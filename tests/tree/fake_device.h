@@ -1,7 +1,7 @@
 #ifndef TESTS_TREE_FAKE_DEVICE_H
 #define TESTS_TREE_FAKE_DEVICE_H
 
-#include "ktprot/LinkPort.h"
+#include "LinkPort.h"
 
 #include <cstdint>
 #include <cstring>

@@ -44,7 +44,7 @@ std::string ServerProcess::serverBinary()
 
 std::string ServerProcess::probeBinary()
 {
-    return buildDir() + "/tests/server/kvel3host_restart_probe";
+    return buildDir() + "/tests/host/kvel3host_restart_probe";
 }
 
 ServerProcess::ServerProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -7,7 +7,7 @@
 #include "NodeWriter.h"
 #include "RangeWalk.h"
 
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlbasestream.h"

@@ -5,7 +5,7 @@
 #include "ConfigurationDecoder.h"
 #include "DeviceTrace.h"
 
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/hexdump.h"
 #include "movra/io/macaddress.h"

@@ -9,7 +9,7 @@
 #include "CountingNew.h"
 #include "Emulator.h"
 #include "LinkFrames.h"
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 #include "movra/io/serialinterface.h"
 
 #include <benchmark/benchmark.h>

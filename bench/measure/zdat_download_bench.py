@@ -7,7 +7,7 @@ logfiles/<name>.zdat once over a loopback connection and reads the server's peak
 set (VmHWM) before stopping it; then cat of the folder's files runs into /dev/null with its
 peak taken from wait4. Figures are medians of the runs; ratios are server / cat.
 
-    bench/measure_recordings/zdat_download_bench.py [BUILD_DIR] [runs=7]
+    bench/measure/zdat_download_bench.py [BUILD_DIR] [runs=7]
 
 BUILD_DIR defaults to build/secure (it must hold kvel3host/kvel3host, built -O2). cat runs under
 GNU time (/usr/bin/time, Debian package "time", installed first), which also counts in the cat

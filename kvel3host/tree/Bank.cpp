@@ -1,6 +1,6 @@
 #include "Bank.h"
 
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 
 #include <algorithm>
 #include <cstdint>

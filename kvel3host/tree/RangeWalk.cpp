@@ -1,6 +1,6 @@
 #include "RangeWalk.h"
 
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include "Emulator.h"
 #include "LinkFrames.h"
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
 
@@ -186,7 +186,7 @@ TEST(EmulatorProgram, ServesUntilItsInputCloses)
     const char* buildDir = std::getenv("KVEL3_BUILD_DIR");
     if (!buildDir)
         GTEST_SKIP() << "KVEL3_BUILD_DIR is not set";
-    const std::string program = std::string(buildDir) + "/tests/emulator/kvel3-emulator";
+    const std::string program = std::string(buildDir) + "/tools/emulator/kvel3-emulator";
 
     int toChild[2], fromChild[2];
     ASSERT_EQ(::pipe(toChild), 0);

@@ -31,7 +31,7 @@ void writeFile(const fs::path& path, const std::string& text)
 
 kvel3emu::DeviceDescription sampleDevice()
 {
-    return kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tests/emulator/devices/system.dev");
+    return kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tools/emulator/devices/system.dev");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "CountingNew.h"
 #include "Emulator.h"
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 #include "movra/io/serialinterface.h"
 
 #include <gtest/gtest.h>

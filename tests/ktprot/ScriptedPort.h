@@ -3,7 +3,7 @@
 
 // A line for the link that plays back a script of reads and records what is sent.
 
-#include "ktprot/LinkPort.h"
+#include "LinkPort.h"
 
 #include <algorithm>
 #include <cstdint>

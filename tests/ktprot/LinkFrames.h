@@ -3,7 +3,7 @@
 
 // Test helpers: requests built on a link, and its buffers as byte vectors.
 
-#include "ktprot/Protocol.h"
+#include "Protocol.h"
 
 #include <cstdint>
 #include <vector>

@@ -14,7 +14,7 @@
 #include <string>
 
 // A measurement service at "/dev" in an HTTP server of this process, on the emulated sample
-// device (tests/emulator/devices/system.dev), with its log folder in a fresh temporary folder.
+// device (tools/emulator/devices/system.dev), with its log folder in a fresh temporary folder.
 // The adapter address that the server reads is 02:42:ac:11:00:02.
 class ServiceRig {
 public:
