@@ -1,39 +1,28 @@
 #include "ConfigurationDecoder.h"
 
 #include "Data.h"
+#include "TypeCodes.h"
 
 #include <iostream>
 
 namespace {
 
-constexpr int folderType = 0xFF;
-
-// The element width of a data type's high nibble; 0 for one that gives no item.
-unsigned elementWidth(int type)
-{
-    switch (type >> 4) {
-    case 0x0: return 1;
-    case 0x1: return 1;
-    case 0x2: return 2;
-    case 0x3: return 4;
-    case 0x4: return 8;
-    case 0x5: return 4;
-    case 0x6: return 8;
-    default: return 0;
-    }
-}
-
 std::unique_ptr<FolderEntry> makeItem(BankMap& banks, int type, int nameIndex, int bankNumber, unsigned count,
                                       unsigned size, int itemId)
 {
-    switch (type >> 4) {
-    case 0x0: return std::make_unique<Data<bool>>(banks, type, nameIndex, bankNumber, count, size, itemId);
-    case 0x1: return std::make_unique<Data<unsigned char>>(banks, type, nameIndex, bankNumber, count, size, itemId);
-    case 0x2: return std::make_unique<Data<unsigned short>>(banks, type, nameIndex, bankNumber, count, size, itemId);
-    case 0x3: return std::make_unique<Data<unsigned int>>(banks, type, nameIndex, bankNumber, count, size, itemId);
-    case 0x4:
+    switch (typecode::kindOf(type)) {
+    case typecode::kindBool:
+        return std::make_unique<Data<bool>>(banks, type, nameIndex, bankNumber, count, size, itemId);
+    case typecode::kindInt8:
+        return std::make_unique<Data<unsigned char>>(banks, type, nameIndex, bankNumber, count, size, itemId);
+    case typecode::kindInt16:
+        return std::make_unique<Data<unsigned short>>(banks, type, nameIndex, bankNumber, count, size, itemId);
+    case typecode::kindInt32:
+        return std::make_unique<Data<unsigned int>>(banks, type, nameIndex, bankNumber, count, size, itemId);
+    case typecode::kindInt64:
         return std::make_unique<Data<unsigned long long>>(banks, type, nameIndex, bankNumber, count, size, itemId);
-    case 0x5: return std::make_unique<Data<float>>(banks, type, nameIndex, bankNumber, count, size, itemId);
+    case typecode::kindFloat:
+        return std::make_unique<Data<float>>(banks, type, nameIndex, bankNumber, count, size, itemId);
     default: return std::make_unique<Data<double>>(banks, type, nameIndex, bankNumber, count, size, itemId);
     }
 }
@@ -85,7 +74,7 @@ std::unique_ptr<FolderEntry> ConfigurationDecoder::parseEntry(const std::string&
     const unsigned count = byteAt(3);
     position += 4;
 
-    if (type != folderType && elementWidth(type) == 0)
+    if (type != typecode::folder && typecode::elementWidth(type) == 0)
         return nullptr;
     if (static_cast<std::size_t>(nameIndex) >= names_.size())
         throw Malformed("name index " + std::to_string(nameIndex) + " outside the name table");
@@ -93,10 +82,10 @@ std::unique_ptr<FolderEntry> ConfigurationDecoder::parseEntry(const std::string&
     path += names_[static_cast<std::size_t>(nameIndex)];
 
     try {
-        if (type == folderType) {
+        if (type == typecode::folder) {
             if (depth_ >= maxDepth)
                 throw Malformed("folders nested deeper than " + std::to_string(maxDepth));
-            auto folder = std::make_unique<Folder>(banks, folderType, nameIndex, 0, 0, 0, 0);
+            auto folder = std::make_unique<Folder>(banks, typecode::folder, nameIndex, 0, 0, 0, 0);
             indent(depth_);
             std::cerr << "DIR " << names_[static_cast<std::size_t>(nameIndex)] << '\n';
             ++depth_;
@@ -110,7 +99,7 @@ std::unique_ptr<FolderEntry> ConfigurationDecoder::parseEntry(const std::string&
             return folder;
         }
 
-        const unsigned size = count * elementWidth(type);
+        const unsigned size = count * typecode::elementWidth(type);
         auto item = makeItem(banks, type, nameIndex, bankNumber, count, size, itemCounter + 1);
         ++itemCounter;
         item->requestUpdate();

@@ -1,5 +1,7 @@
 #include "Data.h"
 
+#include "TypeCodes.h"
+
 #include <boost/lexical_cast.hpp>
 
 #include <algorithm>
@@ -13,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int textType = 0x11;
-constexpr int hexType = 0x12;
 
 std::string formatFloating(double value, int digits)
 {
@@ -197,11 +196,11 @@ std::string Data<T>::getValueString() const
 template <>
 std::string Data<unsigned char>::getValueString() const
 {
-    if (type != textType && type != hexType)
+    if (type != typecode::text && type != typecode::hex)
         return joinElements<unsigned char>(*bank, offset, count);
     std::vector<unsigned char> bytes(count);
     bank->readData(bytes.data(), offset, count);
-    if (type == textType) {
+    if (type == typecode::text) {
         const std::string text(bytes.begin(), bytes.end());
         return text.substr(0, text.find('\0'));
     }
@@ -223,11 +222,11 @@ void Data<T>::setValueString(const std::string& text)
 template <>
 void Data<unsigned char>::setValueString(const std::string& text)
 {
-    if (type == textType) {
+    if (type == typecode::text) {
         std::vector<unsigned char> bytes(count, 0);
         std::copy_n(text.begin(), std::min<std::size_t>(text.size(), count), bytes.begin());
         bank->writeData(bytes.data(), offset, count);
-    } else if (type == hexType) {
+    } else if (type == typecode::hex) {
         const std::size_t digits = 2 * std::size_t(count);
         if (text.size() > digits) {
             std::cerr << "Error hex data write: size should be " << digits << " is "
