@@ -1,12 +1,15 @@
 #include "DpDescription.h"
 
-#include "TypeCode.h"
+#include "TypeCodes.h"
 
 #include <boost/lexical_cast.hpp>
 
 #include <utility>
 
 namespace {
+
+// The low nibble of a floating-point type code names its unit.
+constexpr int unitMask = 0x0F;
 
 const char* const unitWords[] = {"", "volt", "ampere", "watt", "ohm", "bar", "celsius", "second"};
 const char* const storageWords[] = {"constant", "[constant]", "static_rw", "static",
@@ -34,28 +37,27 @@ DpDescription::DpDescription(std::string name, std::string type, std::string ban
 {
 }
 
-int DpDescription::kind() const { return type & typecode::kindMask; }
-
-std::string DpDescription::unitName() const
-{
-    return isFloat() ? wordAt(unitWords, type & typecode::unitMask) : "";
-}
+std::string DpDescription::unitName() const { return isFloat() ? wordAt(unitWords, type & unitMask) : ""; }
 
 std::string DpDescription::bankName() const { return wordAt(storageWords, bank); }
 
 bool DpDescription::isArray() const { return !isTextOrHex(type) && size >= 2; }
 
-bool DpDescription::isFloat() const { return kind() == typecode::single || kind() == typecode::double_; }
+bool DpDescription::isFloat() const
+{
+    const int kind = typecode::kindOf(type);
+    return kind == typecode::kindFloat || kind == typecode::kindDouble;
+}
 
 bool DpDescription::isInteger() const
 {
-    switch (kind()) {
-    case typecode::int8: return !isTextOrHex(type);
-    case typecode::int16:
-    case typecode::int32:
-    case typecode::int64: return true;
+    switch (typecode::kindOf(type)) {
+    case typecode::kindInt8: return !isTextOrHex(type);
+    case typecode::kindInt16:
+    case typecode::kindInt32:
+    case typecode::kindInt64: return true;
     default: return false;
     }
 }
 
-bool DpDescription::isBoolean() const { return kind() == typecode::boolean; }
+bool DpDescription::isBoolean() const { return typecode::kindOf(type) == typecode::kindBool; }

@@ -33,9 +33,6 @@ public:
     std::string id;
     std::string linkid;
     std::string value;  // start value as value text, array elements separated by blanks
-
-private:
-    int kind() const;
 };
 
 #endif
