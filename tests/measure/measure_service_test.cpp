@@ -305,6 +305,37 @@ TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
         EXPECT_TRUE(frame.crcOk());
 }
 
+// With a slow device and many update requests waiting for it, they wait for their turn
+// without holding the server's workers: a static page is served while most of them still wait.
+TEST(MeasureServiceClients, ASlowDeviceKeepsOneWorkerAndStaticFilesGoOn)
+{
+    MeasureServer server({"--late", "30"}, "[services/www]\nservice=FileService\ndirectory=www\n");
+    ASSERT_EQ(server.client().get("/dev/update.xml?1").status, 200u);  // connected
+
+    constexpr int waiting = 40;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < waiting; ++i) {
+        clients.emplace_back([&] {
+            try {
+                if (server.client().get("/dev/update.xml?1&2").status == 200)
+                    ++answered;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+    }
+    // Time for the requests to arrive; they take more than a second to answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const HttpResponse page = server.client().get("/www/page.html");
+    const int answeredBeforePage = answered;
+    EXPECT_EQ(page.body, "static page");
+    EXPECT_LT(answeredBeforePage, waiting / 2);
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(answered.load(), waiting);
+}
+
 // The service's own options never fail the start-up, not even a log folder that cannot be
 // made; an option that neither the service nor the static files know does.
 TEST(MeasureServiceOptions, OwnOptionsNeverFailOthersEndTheRun)

@@ -117,6 +117,12 @@ void Emulator::setLateDelay(std::chrono::milliseconds delay)
     lateDelay_ = delay;
 }
 
+void Emulator::setReplyDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    replyDelay_ = delay;
+}
+
 void Emulator::setThrottle(int baud)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -248,6 +254,7 @@ void Emulator::handleFrame(const Frame& frame)
 {
     Handler handler;
     std::chrono::milliseconds lateDelay;
+    std::chrono::milliseconds replyDelay;
     int baud;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -256,6 +263,7 @@ void Emulator::handleFrame(const Frame& frame)
             logFile_ << "rx " << hex(frame.wire) << std::endl;
         changed_.notify_all();
         lateDelay = lateDelay_;
+        replyDelay = replyDelay_;
         baud = throttleBaud_;
         // The empty frame and spoilt frames get no answer.
         if (frame.body.size() < 5 || !frame.crcOk())
@@ -294,6 +302,7 @@ void Emulator::handleFrame(const Frame& frame)
         lineFree_ += byteTime * static_cast<int>(wire.size());
         due = lineFree_;
     }
+    due += replyDelay;
     if (fault == Fault::late)
         due += lateDelay;
     if (!outgoing_.empty() && outgoing_.back().due > due)

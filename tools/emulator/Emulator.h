@@ -64,6 +64,8 @@ public:
     void inject(Fault fault, int count = 1);
     void clearFaults();
     void setLateDelay(std::chrono::milliseconds delay);
+    // Every reply leaves this much later than it would (a slow device); 0 for none.
+    void setReplyDelay(std::chrono::milliseconds delay);
     // Holds the line to a baud rate (10 bits a byte, both directions); 0 lifts the limit.
     void setThrottle(int baud);
 
@@ -111,6 +113,7 @@ private:
     std::map<std::uint8_t, Handler> handlers_;
     std::deque<Fault> faults_;
     std::chrono::milliseconds lateDelay_{150};
+    std::chrono::milliseconds replyDelay_{0};
     int throttleBaud_ = 0;
     std::chrono::steady_clock::time_point lineFree_; // serving thread only
     std::vector<Frame> log_;

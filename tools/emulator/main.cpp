@@ -1,12 +1,14 @@
-// kvel3-emulator [--log FILE] [--device FILE] [--throttle BAUD]
+// kvel3-emulator [--log FILE] [--device FILE] [--throttle BAUD] [--late MS]
 // Plays the measuring device on a pseudo-terminal: the sample device, or the one a device
 // file describes (format in DeviceDescription.h). The first line on standard output is the
 // path of the terminal for the host; serves until standard input closes or the process is
-// killed. --throttle holds the line to a baud rate.
+// killed. --throttle holds the line to a baud rate; --late makes every reply leave MS
+// milliseconds late, as from a slow device.
 
 #include "DeviceModel.h"
 #include "Emulator.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -26,8 +28,11 @@ int main(int argc, char** argv)
                 device = kvel3emu::loadDeviceFile(argv[++i]);
             } else if (std::strcmp(argv[i], "--throttle") == 0 && i + 1 < argc) {
                 emulator.setThrottle(std::atoi(argv[++i]));
+            } else if (std::strcmp(argv[i], "--late") == 0 && i + 1 < argc) {
+                emulator.setReplyDelay(std::chrono::milliseconds(std::atoi(argv[++i])));
             } else {
-                std::cerr << "usage: kvel3-emulator [--log FILE] [--device FILE] [--throttle BAUD]" << std::endl;
+                std::cerr << "usage: kvel3-emulator [--log FILE] [--device FILE] [--throttle BAUD] [--late MS]"
+                          << std::endl;
                 return 2;
             }
         }

@@ -1,0 +1,112 @@
+// The server binary against clients that open more connections than it has descriptors for:
+// it neither spins nor floods its trace, keeps the limit that server.ini sets, and serves
+// again when the connections are gone.
+#include "http_get.h"
+#include "sandbox.h"
+#include "server_process.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+// A server with a static page at /www/index.html, its descriptors limited to `descriptors`.
+struct LimitedServer {
+    LimitedServer(int descriptors, const std::string& basic)
+    {
+        sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port) + "\n" + basic +
+                                                                 "[services/www]\nservice=FileService\ndirectory=www\n");
+        sandbox.writeFile("appdata/ombrel/kvel3/www/index.html", "hello");
+        process = std::make_unique<ServerProcess>(
+            "/bin/sh",
+            std::vector<std::string>{"-c", "ulimit -n " + std::to_string(descriptors) + " && exec \"$0\" -c",
+                                     ServerProcess::serverBinary()},
+            sandbox.environment(), sandbox.root());
+    }
+    bool serves() { return waitForBody(*process, port, "/www/index.html", "hello").has_value(); }
+
+    Sandbox sandbox;
+    unsigned short port = freePort();
+    std::unique_ptr<ServerProcess> process;
+};
+
+// Connections from `from` that the test holds open without a word.
+std::vector<std::unique_ptr<tcp::socket>> openConnections(asio::io_context& io, unsigned short port, int count,
+                                                           const std::string& from = "127.0.0.1")
+{
+    std::vector<std::unique_ptr<tcp::socket>> sockets;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<tcp::socket>(io);
+        socket->open(tcp::v4());
+        socket->bind(tcp::endpoint(asio::ip::make_address(from), 0));
+        socket->connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
+        sockets.push_back(std::move(socket));
+    }
+    return sockets;
+}
+
+const std::string acceptFailed = "Accept failed: Too many open files";
+
+TEST(ConnectionLimit, RunningOutOfDescriptorsIsReportedOncePerEpisodeAndServingResumes)
+{
+    LimitedServer server(64, "");
+    ASSERT_TRUE(server.serves()) << server.process->standardError();
+    asio::io_context io;
+    for (int episode = 1; episode <= 2; ++episode) {
+        auto held = openConnections(io, server.port, 100);
+        ASSERT_TRUE(server.process->waitForError(acceptFailed, episode)) << server.process->standardError();
+        // An accept loop that spins would write thousands of lines meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(countOf(server.process->standardError(), acceptFailed), episode);
+        held.clear();
+        EXPECT_TRUE(server.serves());
+    }
+    server.process->signal(SIGINT);
+    EXPECT_EQ(server.process->wait(), 0);
+}
+
+TEST(ConnectionLimit, OneClientHoldsAtMostHalfOfTheConfiguredConnections)
+{
+    LimitedServer server(64, "max_connections=20\n");
+    ASSERT_TRUE(server.serves()) << server.process->standardError();
+    asio::io_context io;
+    auto held = openConnections(io, server.port, 100);
+    ASSERT_TRUE(server.process->waitForError("Client 127.0.0.1 holds 10 connections"));
+
+    auto other = openConnections(io, server.port, 1, "127.0.0.2");
+    asio::write(*other.front(), asio::buffer(std::string("GET /www/index.html HTTP/1.0\r\n\r\n")));
+    std::string reply;
+    boost::system::error_code ec;
+    asio::read(*other.front(), asio::dynamic_buffer(reply), ec);
+    EXPECT_EQ(reply.substr(reply.size() - 5), "hello") << reply;
+
+    EXPECT_EQ(countOf(server.process->standardError(), "Accept failed"), 0);
+    server.process->signal(SIGINT);
+    EXPECT_EQ(server.process->wait(), 0);
+}
+
+TEST(ConnectionLimit, ALimitThatIsNotAPositiveWholeNumberEndsTheRun)
+{
+    for (const std::string value : {"many", "0", "-5"}) {
+        LimitedServer server(64, "max_connections=" + value + "\n");
+        EXPECT_EQ(server.process->wait(), 0);
+        EXPECT_NE(server.process->standardError().find("basic/max_connections"), std::string::npos)
+            << server.process->standardError();
+    }
+}
+
+}  // namespace
