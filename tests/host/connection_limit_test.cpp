@@ -63,6 +63,11 @@ const std::string acceptFailed = "Accept failed: Too many open files";
 
 TEST(ConnectionLimit, RunningOutOfDescriptorsIsReportedOncePerEpisodeAndServingResumes)
 {
+#ifdef KVEL3_SANITIZED
+    // The sanitizers' runtime checks open pipes of their own; without descriptors they report
+    // faults that are not there.
+    GTEST_SKIP() << "needs a build without sanitizers";
+#endif
     LimitedServer server(64, "");
     ASSERT_TRUE(server.serves()) << server.process->standardError();
     asio::io_context io;
