@@ -108,7 +108,7 @@ TEST(ConnectionLimit, ALimitThatIsNotAPositiveWholeNumberEndsTheRun)
 {
     for (const std::string value : {"many", "0", "-5"}) {
         LimitedServer server(64, "max_connections=" + value + "\n");
-        EXPECT_EQ(server.process->wait(), 0);
+        EXPECT_EQ(server.process->wait(), 1);
         EXPECT_NE(server.process->standardError().find("basic/max_connections"), std::string::npos)
             << server.process->standardError();
     }
