@@ -24,8 +24,7 @@ if [ ! -d "$build" ]; then
 fi
 cmake --build "$build" --target kvel3host kvel3-emulator bench_hostile_client >/dev/null
 server_binary=${SERVER:-$build/kvel3host/kvel3host}
-emulator=$build/tests/emulator/kvel3-emulator
-[ -x "$emulator" ] || emulator=$build/tools/emulator/kvel3-emulator
+emulator=$build/tools/emulator/kvel3-emulator
 hostile=$build/bench/hostile/bench_hostile_client
 
 work=$(mktemp -d /tmp/hostile-bench-XXXXXX)
@@ -40,8 +39,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-device_file=tests/emulator/devices/system.dev
-[ -f "$device_file" ] || device_file=tools/emulator/devices/system.dev
+device_file=tools/emulator/devices/system.dev
 items="1&2&3&4&5&6&7&8&9&10"
 
 # start_device NAME ARGS...: a device serving until its standard input closes; its terminal
