@@ -56,6 +56,12 @@ public:
                             Parts& parts);
     void sendConfig(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
 
+    // Streams of the values of the items that the query names, a row whenever one is due: as
+    // comma-separated text, or as a document in the style of a zdat log. No resource of the
+    // service leads here.
+    void sendCsv(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection);
+    void sendZdat(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection);
+
 private:
     // Runs the handler for the relative resource; false when no entry of the table names it.
     bool dispatch(const std::string& relative, pion::net::HTTPRequestPtr& request,

@@ -28,6 +28,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     void signal(int number) const;
+    pid_t pid() const { return pid_; }
     // The exit code, after waiting up to timeout for the end; -1 when the process did not end
     // (it is killed then) or was ended by a signal.
     int wait(std::chrono::seconds timeout = std::chrono::seconds(60));
