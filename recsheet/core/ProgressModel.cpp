@@ -1,5 +1,7 @@
 #include "ProgressModel.h"
 
+#include <algorithm>
+
 void ProgressModel::setTask(const std::string& text, int newStep, int count)
 {
     setTaskPosition(newStep, count);
@@ -49,5 +51,8 @@ void ProgressModel::updateOverall()
     if (stepCount <= 0 || detailMaximum <= 0)
         return;
     const long double fraction = static_cast<long double>(detailPosition) / detailMaximum;
-    overallPosition = static_cast<int>((fraction + step) * overallMaximum / stepCount);
+    const long double overall = (fraction + step) * overallMaximum / stepCount;
+    // A detail position past its maximum (a file that grew while it was read) cannot take
+    // the bar past its end, nor out of the range of an int.
+    overallPosition = static_cast<int>(std::clamp<long double>(overall, 0, overallMaximum));
 }

@@ -21,7 +21,7 @@ public:
     void setDetailPosition(std::int64_t position, std::int64_t maximum);
     void nextStep(const std::string& text);
     // overall = (detail position / detail maximum + step) * overallMaximum / stepCount,
-    // truncated; left as it is while there is no step count.
+    // truncated and kept within the bar; left as it is while there is no step count.
     void updateOverall();
 
     std::string task;

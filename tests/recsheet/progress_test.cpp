@@ -48,10 +48,15 @@ TEST(ProgressModel, ZeroMakesABarIndeterminateAndKeepsItsNumbers)
     EXPECT_EQ(p.stepCount, 4);
 }
 
-TEST(ProgressModel, NoStepCountLeavesTheOverallBarAlone)
+TEST(ProgressModel, OverallPositionStaysOnTheBar)
 {
     ProgressModel p;
     p.setDetailPosition(10, 20);
+    EXPECT_EQ(p.overallPosition, 0) << "no step count yet";
+    p.setTask("t", 0, 2);
+    p.setDetail("grown", std::int64_t(1) << 40, 1);
+    EXPECT_EQ(p.overallPosition, 1000);
+    p.setDetailPosition(-1, -1);  // a stream that cannot tell its offset
     EXPECT_EQ(p.overallPosition, 0);
 }
 
