@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -81,10 +82,17 @@ void checkSession(const DpSession& session)
     check(session.pathByDp.size() == session.dpList.size());
 }
 
+// The importer reads files: each input goes to one file of this process, removed at exit.
+struct ScratchFile {
+    ScratchFile() : name("/tmp/fuzz_zdat_import." + std::to_string(::getpid()) + ".zdat") {}
+    ~ScratchFile() { std::remove(name.c_str()); }
+    const std::string name;
+};
+
 const std::string& scratchFile()
 {
-    static const std::string name = "/tmp/fuzz_zdat_import." + std::to_string(::getpid()) + ".zdat";
-    return name;
+    static const ScratchFile file;
+    return file.name;
 }
 
 }  // namespace
