@@ -53,11 +53,40 @@ public:
     // before when the call returns (and left as it was at the failure when it throws).
     void readStructure(movra::xml::ixmlbasestream& in, std::vector<std::string>& folders);
 
+    // The Export command once the output has been chosen: writes dpSession with the
+    // progress display shown and reports the outcome in the status line. Catches every
+    // failure.
+    void exportCommand(const std::string& fileName);
+
+    // Writes dpSession by the name's extension, in any case: ".xls" a workbook, ".csv" a
+    // CSV file; any other throws errUnsupportedFileExtension. The output replaces the file
+    // only once it is complete: an abort or a failure leaves an existing file as it was.
+    void exportFile(const std::string& fileName);
+    // The workbook: a configuration sheet and sample sheets of 29,997 rows. Throws
+    // errAbortedByUser when Abort was pressed, errUnableToOpenOutputFile, and the texts of
+    // the format's limits and of write failures.
+    void exportXls(const std::string& fileName);
+    // The table as CSV. Throws errUnableToOpenOutputFile and errUnableToWriteOutputFile.
+    void exportCsv(const std::string& fileName);
+
+    // Imports the inputs in turn into dpSession and writes it all to output, with the
+    // progress display shown. After an import that failed with an error text the user is
+    // asked whether to go on. Catches every failure and returns whether the output was
+    // written; `failure` then says why not.
+    bool convertFiles(const std::vector<std::string>& inputs, const std::string& output);
+    // Asks whether to go on after the import that failed with error; throws when not.
+    void askProceedImport(const std::string& error);
+    std::string failure;
+
     DpSession dpSession;
     MessageLog& messages;
     Progress& progress;
     Questions& questions;
     const bool commandLine;
+
+private:
+    // Both bars full for a moment, then the caller reports.
+    void showFinished();
 };
 
 #endif

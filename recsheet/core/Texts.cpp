@@ -24,7 +24,6 @@ const std::string errorDuringImport = "Error during import";
 const std::string errorCaption = "Error during conversion";
 const std::string importCaption = "Import";
 const std::string importTask = "Importing measurement data...";
-const std::string conversionNotAvailable = "Converting files is not available in this build.";
 
 std::string importingData(const std::string& fileName) { return "Importing data from " + fileName; }
 

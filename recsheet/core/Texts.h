@@ -34,7 +34,6 @@ extern const std::string errorDuringImport;
 extern const std::string errorCaption;  // caption of message boxes, "Error during conversion"
 extern const std::string importCaption;
 extern const std::string importTask;
-extern const std::string conversionNotAvailable;
 
 std::string importingData(const std::string& fileName);
 std::string importedRows(int rowCount, const std::string& fileName);

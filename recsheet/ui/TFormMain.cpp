@@ -1,9 +1,15 @@
 #include "TFormMain.h"
 
+#include "CommandLine.h"
+#include "ExportTexts.h"
 #include "QtText.h"
+#include "SpecialFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +21,18 @@ namespace {
 const char* const openFilter = "XML logfiles (*.zdat)";
 const QStringList saveFilters{"Excel file (*.xls)", "Character separated values file (*.csv)"};
 const char* const defaultOutputSuffix = "xls";
+const char* const csvSuffix = "csv";
+
+// The name box of Qt's own file dialog.
+QLineEdit* fileNameBox(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
+
+// The chosen file, or nothing when the dialog was cancelled.
+std::optional<std::string> runSaveDialog(QFileDialog* dialog)
+{
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return std::nullopt;
+    return fileNameBytes(dialog->selectedFiles().first());
+}
 
 // Qt's own dialogs, so that they look and behave the same on every desktop (and can be
 // driven without one).
@@ -35,11 +53,8 @@ TFormMain::TFormMain(Progress& progress, Questions& questions, bool commandLine,
 
     MenuFile = menuBar()->addMenu("&File");
     MenuImportData = MenuFile->addAction("Import...", this, &TFormMain::MenuImportDataClick);
-    // Export and Convert are enabled by the export side when it connects them.
-    MenuExport = MenuFile->addAction("Export...");
-    MenuExport->setEnabled(false);
-    MenuConvert = MenuFile->addAction("Convert...");
-    MenuConvert->setEnabled(false);
+    MenuExport = MenuFile->addAction("Export...", this, &TFormMain::MenuExportClick);
+    MenuConvert = MenuFile->addAction("Convert...", this, &TFormMain::MenuConvertClick);
     N1 = MenuFile->addSeparator();
     MenuExit = MenuFile->addAction("Exit", this, &TFormMain::MenuExitClick);
 
@@ -57,6 +72,7 @@ TFormMain::TFormMain(Progress& progress, Questions& questions, bool commandLine,
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setNameFilters(saveFilters);
     SaveDialog->setDefaultSuffix(defaultOutputSuffix);
+    connect(SaveDialog, &QFileDialog::filterSelected, this, &TFormMain::SaveDialogTypeChange);
 }
 
 void TFormMain::log(const std::string& line)
@@ -80,3 +96,58 @@ void TFormMain::MenuImportDataClick()
 }
 
 void TFormMain::MenuExitClick() { QApplication::quit(); }
+
+void TFormMain::MenuExportClick()
+{
+    const std::optional<std::string> output = runSaveDialog(SaveDialog);
+    if (!output)
+        return;
+    setEnabled(false);
+    converter.exportCommand(*output);
+    setEnabled(true);
+}
+
+// All chosen files are imported, into data emptied first, and written to one output.
+void TFormMain::MenuConvertClick()
+{
+    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+        return;
+    std::vector<std::string> inputs;
+    for (const QString& file : OpenDialog->selectedFiles())
+        inputs.push_back(fileNameBytes(file));
+    const std::optional<std::string> output = runSaveDialog(SaveDialog);
+    if (!output)
+        return;
+    setEnabled(false);
+    clearLog();
+    converter.dpSession = DpSession();
+    converter.convertFiles(inputs, *output);
+    setEnabled(true);
+}
+
+void TFormMain::SaveDialogTypeChange(const QString& filter)
+{
+    QLineEdit* box = fileNameBox(SaveDialog);
+    if (box == nullptr || box->text().isEmpty())
+        return;
+    const QString suffix = filter == saveFilters.first() ? defaultOutputSuffix : csvSuffix;
+    SaveDialog->setDefaultSuffix(suffix);
+    const QString name = box->text();
+    const QFileInfo info(name);
+    const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
+    const QString renamed = base + "." + suffix;
+    if (renamed != name)
+        box->setText(renamed);
+}
+
+std::optional<std::string> TFormMain::chooseOutput(const std::string& input)
+{
+    // Without a documents folder, the home folder.
+    std::string folder = getSpecialFolderPath(personalFolder);
+    if (folder.empty())
+        folder = fileNameBytes(QDir::homePath());
+    SaveDialog->setWindowTitle(toQt(texts::saveDialogTitle));
+    SaveDialog->setDirectory(toQt(folder));
+    SaveDialog->selectFile(toQt(proposedOutputName(input, folder)));
+    return runSaveDialog(SaveDialog);
+}

@@ -6,6 +6,9 @@
 
 #include <QMainWindow>
 
+#include <optional>
+#include <string>
+
 class QAction;
 class QFileDialog;
 class QLabel;
@@ -38,9 +41,17 @@ public:
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
 
+    // The command line's save dialog for a single input: the proposed output in the user's
+    // documents folder; nothing when the user cancels.
+    std::optional<std::string> chooseOutput(const std::string& input);
+
 public slots:
     void MenuImportDataClick();
+    void MenuExportClick();
+    void MenuConvertClick();
     void MenuExitClick();
+    // Keeps the extension of the name in the save dialog in line with the chosen type.
+    void SaveDialogTypeChange(const QString& filter);
 };
 
 #endif

@@ -11,16 +11,23 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char* const applicationName = "recsheet";
+const char* const needsOutputName =
+    "recsheet: without a display there is no dialog to choose the output file in; "
+    "name it after the inputs: recsheet INPUT.zdat... OUTPUT";
+// Lets the program settle before the conversion starts, as users have long seen it do.
+constexpr unsigned long startPause = 500;
 const char* const needsDisplay =
     "recsheet: the converter's window needs a display (DISPLAY or WAYLAND_DISPLAY); "
     "to convert without one, name the files: recsheet INPUT.zdat... OUTPUT";
@@ -31,7 +38,12 @@ int runWithoutDisplay(const std::vector<std::string>& arguments)
     ConsoleProgress progress(std::cerr);
     ConsoleQuestions questions(std::cerr);
     Converter converter(log, progress, questions, true);
-    return commandLineConvert(converter, arguments);
+    if (arguments.size() == 1) {
+        std::cerr << needsOutputName << '\n';
+        return 2;
+    }
+    return commandLineConvert(
+        converter, arguments, [](const std::string&) { return std::optional<std::string>(); }, std::cerr);
 }
 
 int run(int argc, char** argv)
@@ -50,8 +62,12 @@ int run(int argc, char** argv)
     MessageBoxes boxes;
     TFormMain FormMain(FormProgress, boxes, commandLine);
     try {
-        if (commandLine)
-            return commandLineConvert(FormMain.converter, arguments);
+        if (commandLine) {
+            QThread::msleep(startPause);
+            return commandLineConvert(
+                FormMain.converter, arguments,
+                [&](const std::string& input) { return FormMain.chooseOutput(input); }, std::cerr);
+        }
         FormMain.show();
         return QApplication::exec();
     } catch (const std::exception& e) {

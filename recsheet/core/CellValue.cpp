@@ -1,0 +1,112 @@
+#include "CellValue.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+// The program runs in the user's locale (Qt sets it), whose decimal point may be a comma;
+// value texts always use ".".
+locale_t cLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+double readNumber(const std::string& text) { return strtod_l(text.c_str(), nullptr, cLocale()); }
+
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+double readInteger(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && isCSpace(text[i]))
+        ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == digits)
+        return 0;
+    // Sign and digits alone: read as a number, they give the integer, rounded to the
+    // nearest number only beyond 2^53.
+    return readNumber(text.substr(start, i - start));
+}
+
+}  // namespace
+
+CellValue makeCellValue(const std::string& text, const std::string& typeName)
+{
+    if (text.empty())
+        return std::string();
+    if (typeName == "Boolean")
+        return text == "true";
+    if (typeName == "Integer")
+        return readInteger(text);
+    if (typeName == "Float")
+        return readNumber(text);
+    return text;
+}
+
+std::vector<std::string> splitWords(const std::string& text)
+{
+    static const char* const special = " \"'\\";
+    enum class Mode { normal, doubleQuoted, singleQuoted };
+
+    std::vector<std::string> words;
+    std::string built;
+    Mode mode = Mode::normal;
+    bool escaped = false;
+    std::size_t unread = 0;  // start of the piece not yet added to built
+    std::size_t from = 0;    // where the search for the next special character goes on
+    for (;;) {
+        const std::size_t found = text.find_first_of(special, from);
+        const bool atEnd = found == std::string::npos;
+        // The end of the text acts as a blank.
+        const std::size_t at = atEnd ? text.size() : found;
+        const char c = atEnd ? ' ' : text[at];
+        if (escaped) {
+            if (atEnd)
+                return words;  // a backslash that nothing follows: the word is dropped
+            escaped = false;   // the character stays in the unread piece, as an ordinary one
+            from = at + 1;
+            continue;
+        }
+        const auto takePiece = [&] {
+            built.append(text, unread, at - unread);
+            unread = at + 1;
+        };
+        if (mode == Mode::normal) {
+            if (c == ' ') {
+                takePiece();
+                words.push_back(built);
+                built.clear();
+                if (atEnd)
+                    return words;
+            } else {
+                takePiece();
+                if (c == '"')
+                    mode = Mode::doubleQuoted;
+                else if (c == '\'')
+                    mode = Mode::singleQuoted;
+                else
+                    escaped = true;
+            }
+        } else {
+            if (atEnd)
+                return words;  // an open quote: the word is dropped
+            const char closing = mode == Mode::doubleQuoted ? '"' : '\'';
+            if (c == closing) {
+                takePiece();
+                mode = Mode::normal;
+            } else if (c == '\\') {
+                takePiece();
+                escaped = true;
+            }
+        }
+        from = at + 1;
+    }
+}

@@ -1,0 +1,54 @@
+#include "Converter.h"
+#include "Csv.h"
+#include "ExportLayout.h"
+#include "ExportTexts.h"
+#include "OutputFile.h"
+
+namespace {
+
+const std::string timeCaption = "Time";
+constexpr char separator = ',';
+constexpr char lineEnd = '\n';
+constexpr std::size_t flushAt = 1 << 16;
+
+}  // namespace
+
+// The whole table, laid out as the sample sheets are but on one sheet: a line with "Time"
+// and the data-point paths, then a line for each row in dtime order with the time offset and
+// each column's value text (empty where the row has none).
+void Converter::exportCsv(const std::string& fileName)
+{
+    log(texts::exportStarted(fileName));
+    progress.setDetail(fileName, 0, static_cast<std::int64_t>(dpSession.rows.size()));
+    progress.processEvents();
+
+    OutputFile out(fileName);
+    const std::vector<const DpDescription*> columns = sampleColumns(dpSession);
+    const auto index = columnIndex(columns);
+
+    std::string text = timeCaption;
+    for (const DpDescription* dp : columns) {
+        text += separator;
+        appendCsvField(text, dpSession.pathByDp.at(const_cast<DpDescription*>(dp)));
+    }
+    text += lineEnd;
+
+    std::vector<const std::string*> values;
+    for (const auto& [dtime, entries] : dpSession.rows) {
+        appendCsvField(text, timeOffsetText(dtime));
+        rowValues(entries, index, values);
+        for (const std::string* value : values) {
+            text += separator;
+            if (value != nullptr)
+                appendCsvField(text, *value);
+        }
+        text += lineEnd;
+        if (text.size() >= flushAt) {
+            out.write(text.data(), text.size());
+            text.clear();
+        }
+    }
+    out.write(text.data(), text.size());
+    out.commit();
+    log(texts::exportFinished(fileName));
+}

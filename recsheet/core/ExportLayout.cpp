@@ -1,0 +1,66 @@
+#include "ExportLayout.h"
+
+namespace {
+
+const std::string nameDataPoint = ":$NAME";
+
+// The start value of the "$NAME" data point in the folder with the given path, if any.
+const std::string* folderName(const DpSession& session, const std::string& folder)
+{
+    const auto found = session.dpByPath.find(folder + nameDataPoint);
+    return found != session.dpByPath.end() && found->second != nullptr ? &found->second->value : nullptr;
+}
+
+}  // namespace
+
+std::vector<const DpDescription*> sampleColumns(const DpSession& session)
+{
+    std::vector<const DpDescription*> columns;
+    for (const DpDescription& dp : session.dpList)
+        if (session.valueCount.count(const_cast<DpDescription*>(&dp)) > 0)
+            columns.push_back(&dp);
+    return columns;
+}
+
+std::map<const DpDescription*, std::size_t> columnIndex(const std::vector<const DpDescription*>& columns)
+{
+    std::map<const DpDescription*, std::size_t> index;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        index[columns[i]] = i;
+    return index;
+}
+
+void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*, std::size_t>& index,
+               std::vector<const std::string*>& values)
+{
+    values.assign(index.size(), nullptr);
+    for (const DpEntry& entry : entries) {
+        const auto column = index.find(entry.first);
+        if (column != index.end())
+            values[column->second] = &entry.second;
+    }
+}
+
+std::string dpColumnCaption(const DpSession& session, const DpDescription* dp)
+{
+    if (dp == nullptr)
+        return "";
+    const auto path = session.pathByDp.find(const_cast<DpDescription*>(dp));
+    if (path == session.pathByDp.end())
+        return "";
+    const std::string& p = path->second;
+    const std::size_t k = p.rfind(':');
+    if (k == std::string::npos)
+        return "";
+    const std::string parent = p.substr(0, k);
+    if (const std::string* name = folderName(session, parent))
+        return *name;
+    if (k == 0)
+        return parent;
+    const std::size_t k2 = p.rfind(':', k - 1);
+    if (k2 == std::string::npos)
+        return parent;
+    if (const std::string* name = folderName(session, p.substr(0, k2)))
+        return *name;
+    return parent;
+}

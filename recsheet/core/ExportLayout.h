@@ -1,0 +1,29 @@
+#ifndef RECSHEET_EXPORTLAYOUT_H
+#define RECSHEET_EXPORTLAYOUT_H
+
+#include "DpSession.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// What both output formats lay out the same way.
+
+// The data points that get a column of samples: those of dpList, in its order, that
+// received at least one value (whatever the order of the recording's value columns).
+std::vector<const DpDescription*> sampleColumns(const DpSession& session);
+
+// Where each sample column's value stands in a row: description to column index.
+std::map<const DpDescription*, std::size_t> columnIndex(const std::vector<const DpDescription*>& columns);
+
+// The values of one row by column, the later of two entries for one column winning; null
+// where the row has none, and entries of data points without a column left out.
+void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*, std::size_t>& index,
+               std::vector<const std::string*>& values);
+
+// The caption of a sample column: the start value of the "$NAME" data point of the data
+// point's folder, or else of the folder above it; without one, the folder's path. Empty for
+// a null description or a path without ":".
+std::string dpColumnCaption(const DpSession& session, const DpDescription* dp);
+
+#endif

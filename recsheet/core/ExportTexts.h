@@ -1,0 +1,37 @@
+#ifndef RECSHEET_EXPORTTEXTS_H
+#define RECSHEET_EXPORTTEXTS_H
+
+#include <cstddef>
+#include <string>
+
+// Error texts of the export beyond those of Texts.h.
+// A write to the output failed (a full disk); followed by the system's reason.
+extern const std::string errUnableToWriteOutputFile;
+
+// Log lines, status texts, progress texts and captions of Export and Convert (misspellings
+// kept: users and scripts know them as they are).
+namespace texts {
+extern const std::string exportCaption;
+extern const std::string convertCaption;
+extern const std::string buildingTable;
+extern const std::string writingFile;
+extern const std::string finished;
+extern const std::string errorDuringExport;
+extern const std::string buildingInfoSheet;
+extern const std::string infoSheetDone;
+extern const std::string buildingSampleSheet;
+extern const std::string sampleSheetDone;
+extern const std::string writingOutputFile;
+extern const std::string footer;
+extern const std::string saveDialogTitle;
+
+std::string exportStarted(const std::string& fileName);
+std::string exportFinished(const std::string& fileName);
+std::string exportSucceeded(std::size_t rows, std::size_t values);
+std::string conversionSucceeded(std::size_t rows, std::size_t values);
+std::string proceedQuestion(const std::string& error);
+// Why a command-line conversion ended without output, for standard error.
+std::string conversionStopped(const std::string& error);
+}  // namespace texts
+
+#endif

@@ -1,0 +1,102 @@
+#include "CellValue.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+std::string show(const CellValue& v)
+{
+    if (const double* d = std::get_if<double>(&v)) {
+        // The shortest form that reads back as the same number.
+        char buffer[64];
+        for (int precision = 1; precision <= 17; ++precision) {
+            std::snprintf(buffer, sizeof buffer, "%.*g", precision, *d);
+            if (std::strtod(buffer, nullptr) == *d)
+                break;
+        }
+        return std::string("number ") + buffer;
+    }
+    if (const bool* b = std::get_if<bool>(&v))
+        return *b ? "TRUE" : "FALSE";
+    return "text '" + std::get<std::string>(v) + "'";
+}
+
+TEST(MakeCellValue, TypesValueTextsAsTheExportShowsThem)
+{
+    struct Case {
+        const char* text;
+        const char* type;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "Float", "text ''"},
+        {"", "Boolean", "text ''"},
+        {"true", "Boolean", "TRUE"},
+        {"TRUE", "Boolean", "FALSE"},
+        {"1", "Boolean", "FALSE"},
+        {"false", "Boolean", "FALSE"},
+        {"12abc", "Integer", "number 12"},
+        {" -5", "Integer", "number -5"},
+        {"+7", "Integer", "number 7"},
+        {"abc", "Integer", "number 0"},
+        {"- 5", "Integer", "number 0"},
+        // Beyond 32 bits the value stays whole (64-bit data points).
+        {"4294967296", "Integer", "number 4294967296"},
+        {"-9223372036854775808", "Integer", "number -9.223372036854776e+18"},
+        {"18446744073709551615", "Integer", "number 1.8446744073709552e+19"},
+        {"1.5", "Float", "number 1.5"},
+        {" 2.25e3x", "Float", "number 2.25e+03"},
+        {"0000012.345678", "Float", "number 12.345678"},
+        {"abc", "Float", "number 0"},
+        {"some words", "Text", "text 'some words'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show(makeCellValue(c.text, c.type)), c.expected) << c.text << " as " << c.type;
+}
+
+TEST(MakeCellValue, FloatsIgnoreTheLocaleAndKnowNonFiniteTexts)
+{
+    // The converter runs in the user's locale, where the decimal point may be a comma.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old != nullptr ? old : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
+        EXPECT_EQ(show(makeCellValue("1.5", "Float")), "number 1.5");
+        std::setlocale(LC_NUMERIC, saved.c_str());
+    }
+    EXPECT_TRUE(std::isnan(std::get<double>(makeCellValue("NaN.", "Float"))));
+    EXPECT_TRUE(std::isnan(std::get<double>(makeCellValue("-nan", "Float"))));
+    EXPECT_EQ(std::get<double>(makeCellValue("-Inf.", "Float")), -HUGE_VAL);
+    EXPECT_EQ(std::get<double>(makeCellValue("1e999", "Float")), HUGE_VAL);
+}
+
+TEST(SplitWords, SplitsAsACommandShellQuotes)
+{
+    using Words = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Words words;
+    };
+    const Case cases[] = {
+        {"1.5 2.5 3.5", {"1.5", "2.5", "3.5"}},
+        {"a  b", {"a", "", "b"}},
+        {"", {""}},
+        {" a", {"", "a"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"'a \"b' c", {"a \"b", "c"}},
+        {"a\\ b c", {"a b", "c"}},
+        {"\"a\\\"b\"", {"a\"b"}},
+        // A backslash makes the next special character ordinary wherever it stands.
+        {"a\\bc d", {"abc d"}},
+        {"x \"open", {"x"}},
+        {"x 'open", {"x"}},
+        {"x y\\", {"x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitWords(c.text), c.words) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "export_support.h"
+
+#include "CommandLine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct Conversion : ExportFixture, testing::Test {
+    std::string file(const std::string& name, const std::string& document)
+    {
+        const std::string path = dir / name;
+        writeBytes(path, document);
+        return path;
+    }
+    // A document that fails with an error text after its first three rows.
+    std::string brokenAfterThreeRows()
+    {
+        ZdatWriter w;
+        w.samples({":a"});
+        for (int r = 0; r < 3; ++r)
+            w.row(ZdatWriter::dtime(100 + r), "9");
+        return w.raw("<extra/>").end().document();
+    }
+};
+
+TEST_F(Conversion, TwoFilesIntoOneWorkbook)
+{
+    const std::string a = file("a.zdat", tenRowsOfThree());
+    const std::string b = file("b.zdat", rowsOfOneFloat(5));
+    const std::string out = dir / "out.xls";
+    EXPECT_TRUE(t.converter.convertFiles({a, b}, out));
+    EXPECT_EQ(t.log.status, "Successfully converted 15 rows with 4 values.");
+    EXPECT_EQ(t.progress.caption, "Convert");
+    EXPECT_EQ(t.progress.model().task, "Finished.");
+    EXPECT_EQ(t.progress.model().overallPosition, 1000);
+    EXPECT_EQ(t.progress.paused, 1200);
+    EXPECT_FALSE(t.progress.shown);
+    const readers::Book book = readers::readWithXlrd(out);
+    EXPECT_EQ(book.sheetSize.at(1).first, 3 + 15);
+}
+
+TEST_F(Conversion, StepsOfTheOverallBar)
+{
+    // Two imports, building, writing: four steps; a CSV output never enters the fourth.
+    struct StepLog : RecordingProgress {
+        void nextStep(const std::string& text) override
+        {
+            RecordingProgress::nextStep(text);
+            steps.push_back(text + "@" + std::to_string(model().step) + "/" + std::to_string(model().stepCount) + "=" +
+                            std::to_string(model().overallPosition));
+        }
+        std::vector<std::string> steps;
+    };
+    StepLog progress;
+    Converter converter(t.log, progress, t.questions, false);
+    const std::string a = file("a.zdat", tenRowsOfThree());
+    const std::string b = file("b.zdat", tenRowsOfThree());
+    EXPECT_TRUE(converter.convertFiles({a, b}, dir / "out.xls"));
+    EXPECT_THAT(progress.steps, ElementsAre("Importing measurement data...@1/4=250", "Building table...@2/4=500",
+                                            "Writing file...@3/4=750"));
+    progress.steps.clear();
+    converter.dpSession = DpSession();
+    EXPECT_TRUE(converter.convertFiles({a, b}, dir / "out.csv"));
+    EXPECT_THAT(progress.steps, ElementsAre("Importing measurement data...@1/4=250", "Building table...@2/4=500"));
+}
+
+TEST_F(Conversion, AFailedImportAsksWhetherToGoOn)
+{
+    const std::string a = file("a.zdat", tenRowsOfThree());
+    const std::string broken = file("broken.zdat", brokenAfterThreeRows());
+    const std::string out = dir / "out.csv";
+
+    t.questions.answer = true;
+    EXPECT_TRUE(t.converter.convertFiles({a, broken}, out));
+    EXPECT_THAT(t.questions.asked,
+                ElementsAre("Error during conversion|xml syntax error: Unexpected node in Row tag\n"
+                            "Do you want to proceed the import?"));
+    const std::string csv = bytesOf(out);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 10 + 3) << "the rows before the failure stay";
+
+    std::remove(out.c_str());
+    t.converter.dpSession = DpSession();
+    t.questions.answer = false;
+    EXPECT_FALSE(t.converter.convertFiles({a, broken}, out));
+    EXPECT_EQ(t.log.status, "Error during conversion");
+    EXPECT_EQ(t.converter.failure, "the conversion was stopped after an import failed: "
+                                   "xml syntax error: Unexpected node in Row tag");
+    EXPECT_FALSE(boost::filesystem::exists(out));
+}
+
+TEST_F(Conversion, FailuresEndTheRunWithTheirReason)
+{
+    struct Case {
+        std::vector<std::string> inputs;
+        std::string output;
+        std::string status;
+        std::string failure;
+        bool asked;
+    };
+    const std::string good = file("good.zdat", tenRowsOfThree());
+    const std::string notXml = file("notxml.zdat", "plain text");
+    const Case cases[] = {
+        // Not an error text: no question, the run ends.
+        {{notXml, good}, "out.xls", "Error during conversion", "Error during conversion: ", false},
+        // The output's extension is looked at once everything is imported.
+        {{good}, "out.txt", "Error: unsupported file extension", "unsupported file extension", false},
+        {{good}, "missing/out.csv", "Error: unable to open output file", "unable to open output file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        t.questions.asked.clear();
+        t.converter.dpSession = DpSession();
+        EXPECT_FALSE(t.converter.convertFiles(c.inputs, dir / c.output));
+        EXPECT_EQ(t.log.status, c.status);
+        EXPECT_THAT(t.converter.failure, HasSubstr(c.failure));
+        EXPECT_EQ(t.questions.asked.empty(), !c.asked);
+        EXPECT_FALSE(t.progress.shown);
+    }
+    EXPECT_EQ(t.converter.dpSession.rows.size(), 10u) << "all inputs are imported before the name is refused";
+}
+
+TEST_F(Conversion, ExportCommandReportsInTheStatusLine)
+{
+    t.converter.dpSession = DpSession();
+    import(tenRowsOfThree());
+    t.converter.exportCommand(dir / "out.xls");
+    EXPECT_EQ(t.log.status, "Successfully exported 10 rows with 3 values.");
+    EXPECT_EQ(t.progress.caption, "Export");
+    EXPECT_EQ(t.progress.paused, 1200);
+    t.converter.exportCommand(dir / "out.csv");
+    EXPECT_EQ(t.log.status, "Successfully exported 10 rows with 3 values.") << "the same data again";
+    t.converter.exportCommand(dir / "out.ods");
+    EXPECT_EQ(t.log.status, "Error: unsupported file extension");
+    EXPECT_EQ(t.log.lines.back(), "Error: unsupported file extension");
+    EXPECT_FALSE(t.progress.shown);
+}
+
+TEST_F(Conversion, CommandLineArgumentsAndExitStatus)
+{
+    TestConverter cl(true);
+    const std::string a = file("a.zdat", tenRowsOfThree());
+    const std::string b = file("b.zdat", rowsOfOneFloat(2));
+    std::ostringstream errors;
+    const auto noDialog = [](const std::string&) -> std::optional<std::string> {
+        ADD_FAILURE() << "no dialog with several arguments";
+        return std::nullopt;
+    };
+    EXPECT_EQ(commandLineConvert(cl.converter, {a, b, dir / "c.csv"}, noDialog, errors), 0);
+    EXPECT_EQ(cl.converter.dpSession.rows.size(), 12u);
+    EXPECT_TRUE(boost::filesystem::exists(dir / "c.csv"));
+    EXPECT_EQ(errors.str(), "");
+
+    TestConverter failing(true);
+    EXPECT_EQ(commandLineConvert(failing.converter, {a, dir / "c.txt"}, noDialog, errors), 1);
+    EXPECT_EQ(errors.str(), "recsheet: unsupported file extension\n");
+    EXPECT_THAT(failing.questions.told, ElementsAre("Error during conversion|unsupported file extension"));
+
+    TestConverter single(true);
+    std::string proposed;
+    const auto cancel = [&](const std::string& input) -> std::optional<std::string> {
+        proposed = input;
+        return std::nullopt;
+    };
+    EXPECT_EQ(commandLineConvert(single.converter, {a}, cancel, errors), 0);
+    EXPECT_EQ(proposed, a);
+    EXPECT_TRUE(single.converter.dpSession.rows.empty()) << "cancelled: nothing is converted";
+    const auto choose = [&](const std::string&) -> std::optional<std::string> { return dir / "chosen.xls"; };
+    EXPECT_EQ(commandLineConvert(single.converter, {a}, choose, errors), 0);
+    EXPECT_TRUE(boost::filesystem::exists(dir / "chosen.xls"));
+
+    EXPECT_EQ(proposedOutputName("/data/run.1/log.zdat", "/home/u/Documents"), "/home/u/Documents/log.xls");
+    EXPECT_EQ(proposedOutputName("noextension", "/docs"), "/docs/noextension.xls");
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "export_support.h"
+
+#include "Csv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CsvExport, TwoRecordingsMergeIntoOneTableInDtimeOrder)
+{
+    ExportFixture f;
+    ZdatWriter first;
+    first.measurement("2024-03-05T10:30:12.250000");
+    first.structure().folder("$DEVICE").data("a", 81, 5, 1, "0").data("b", 0x31, 5, 1, "0").end().end();
+    first.samples({":$DEVICE:b", ":$DEVICE:a"});
+    first.row(ZdatWriter::dtime(0), "1 0.5");
+    first.row(ZdatWriter::dtime(2), "3 NaN.");
+    f.import(first.end().document(), "first.zdat");
+
+    // The second recording adds a text data point whose values need quoting, and has no
+    // values for b.
+    ZdatWriter second;
+    second.structure().folder("$DEVICE").data("t", 0x11, 3, 16, "").end().end();
+    second.samples({":$DEVICE:a", ":$DEVICE:t"});
+    second.row(ZdatWriter::dtime(1, 500000), "1.5 x,y");
+    second.row(ZdatWriter::dtime(2), "2.5 \"q\"\xE4");
+    second.row(ZdatWriter::dtime(3), "");
+    f.import(second.end().document(), "second.zdat");
+
+    const std::string file = f.exportTo("merged.csv");
+    EXPECT_EQ(ExportFixture::bytesOf(file), "Time,:$DEVICE:a,:$DEVICE:b,:$DEVICE:t\n"
+                                            "0.000000,0.5,1,\n"
+                                            "1.500000,1.5,,\"x,y\"\n"
+                                            "2.000000,NaN.,3,\n"
+                                            "2.000000,2.5,,\"\"\"q\"\"\xE4\"\n"
+                                            "3.000000,,,\n");
+    EXPECT_EQ(f.t.log.lines.back(), file + " export finished sucessfully.");
+    EXPECT_EQ(f.t.log.lines[f.t.log.lines.size() - 2], file + " export started.");
+    EXPECT_EQ(f.t.progress.model().detail, file);
+    EXPECT_EQ(f.t.progress.model().detailMaximum, 5);
+}
+
+TEST(CsvExport, NothingImportedGivesTheTimeCaptionAlone)
+{
+    ExportFixture f;
+    EXPECT_EQ(ExportFixture::bytesOf(f.exportTo("empty.csv")), "Time\n");
+}
+
+TEST(Csv, FieldsAreQuotedOnlyWhereTheyNeedIt)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},  {"", ""},           {"a,b", "\"a,b\""},         {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"a\nb", "\"a\nb\""}, {"a\rb", "\"a\rb\""}, {"\xE4 \xFC", "\xE4 \xFC"}, {" padded ", " padded "},
+    };
+    for (const auto& [field, expected] : cases) {
+        std::string line;
+        appendCsvField(line, field);
+        EXPECT_EQ(line, expected);
+    }
+}
+
+TEST(Csv, TimeOffsetsLoseTheirPadding)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"0000012.345678", "12.345678"}, {"0000000.000000", "0.000000"}, {"1234567.000001", "1234567.000001"},
+        {"007", "7"},                    {"", ""},                       {"12:00", "12:00"},
+        {"00a.5", "00a.5"},              {".5", ".5"},
+    };
+    for (const auto& [dtime, expected] : cases)
+        EXPECT_EQ(timeOffsetText(dtime), expected) << dtime;
+}
+
+TEST(ExportFile, TheExtensionChoosesTheWriter)
+{
+    ExportFixture f;
+    f.import(tenRowsOfThree());
+    const std::string dottedFolder = f.dir / "folder.xls";
+    boost::filesystem::create_directory(dottedFolder);
+    struct Case {
+        std::string name;
+        std::string error;
+        const char* startsWith;  // the first bytes of a file that was written
+    };
+    const Case cases[] = {
+        {"upper.XLS", "", "\xD0\xCF\x11\xE0"},
+        {"mixed.Xls", "", "\xD0\xCF\x11\xE0"},
+        {"upper.CSV", "", "Time,"},
+        {"table.xlsx", "unsupported file extension", nullptr},
+        {"table.txt", "unsupported file extension", nullptr},
+        {"table", "unsupported file extension", nullptr},
+        {"folder.xls/table", "unsupported file extension", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = f.dir / c.name;
+        EXPECT_EQ(f.exportError(file), c.error);
+        if (c.startsWith != nullptr)
+            EXPECT_EQ(ExportFixture::bytesOf(file).substr(0, std::strlen(c.startsWith)), c.startsWith);
+        else
+            EXPECT_FALSE(boost::filesystem::exists(file));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "../xls/readers.h"
+#include "import_support.h"
+#include "zdat_writer.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// Imports documents and exports them, reading the output back with independent readers.
+struct ExportFixture : ImportFixture {
+    std::string exportTo(const std::string& name)
+    {
+        const std::string file = dir / name;
+        t.converter.exportFile(file);
+        return file;
+    }
+
+    // The error text thrown by the export ("" when none is thrown).
+    std::string exportError(const std::string& file)
+    {
+        try {
+            t.converter.exportFile(file);
+        } catch (const std::string& error) {
+            return error;
+        }
+        return "";
+    }
+
+    static std::string bytesOf(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::vector<std::string> filesInDir() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : boost::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// A recording of n rows of one float data point, one row a second.
+inline std::string rowsOfOneFloat(int n)
+{
+    ZdatWriter w;
+    w.measurement("2024-03-05T10:30:12.250000");
+    w.structure().folder("$DEVICE").data("u", 81, 5, 1, "0").end().end();
+    w.samples({":$DEVICE:u"});
+    for (int r = 0; r < n; ++r)
+        w.row(ZdatWriter::dtime(r, 500000), std::to_string(r) + ".5");
+    return w.end().document();
+}

@@ -1,0 +1,282 @@
+#include "export_support.h"
+
+#include "ExportLayout.h"
+#include "ExportTexts.h"
+#include "Texts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <csignal>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+// What the export's formats look like to xlrd: fonts, number format, alignment, borders
+// (style:colour for left, right, top, bottom), fill (pattern:fore:back) and protection.
+const std::string captionFormat =
+    "font=Tahoma/170/b/i/18 num='General' align=2/1 border=1:55,0:55,6:18,6:18 fill=1:22:8 locked=0";
+const std::string captionPlainFormat =
+    "font=Tahoma/170/-/-/18 num='General' align=2/1 border=1:55,0:55,6:18,6:18 fill=1:22:8 locked=0";
+const std::string captionFirstFormat =
+    "font=Tahoma/170/b/i/18 num='General' align=2/1 border=0:55,0:55,6:18,6:18 fill=1:22:8 locked=0";
+const std::string captionFirstPlainFormat =
+    "font=Tahoma/170/-/-/18 num='General' align=2/1 border=0:55,0:55,6:18,6:18 fill=1:22:8 locked=0";
+const std::string dataFormat =
+    "font=Tahoma/170/-/-/8 num='General' align=0/0 border=0:55,0:55,0:18,0:18 fill=0:22:8 locked=0";
+const std::string invalidFormat =
+    "font=Tahoma/170/-/-/8 num='General' align=0/0 border=0:55,0:55,0:18,0:18 fill=1:10:8 locked=0";
+
+// Every kind of data point, with a folder name for the captions and bytes above 127.
+std::string everyKind()
+{
+    ZdatWriter w;
+    w.measurement("2024-03-05T10:30:12.250000");
+    w.structure().folder("$DEVICE").data("$NAME", 0x11, 0, 16, "Ofen \xE4\x80").folder("$SYSTEM");
+    w.data("volts", 0x51, 5, 1, "NaN.").data("count", 0x40, 6, 1, "18446744073709551615");
+    w.data("on", 0x00, 2, 1, "true").data("off", 0x00, 2, 1, "TRUE");
+    w.data("note", 0x11, 3, 32, "two words").data("arr", 0x63, 5, 3, "1.5 -2 3.25 9");
+    w.data("silent", 0x31, 7, 1, "5").end().end().end();
+    w.samples({":$DEVICE:$SYSTEM:note", ":$DEVICE:$SYSTEM:on", ":$DEVICE:$SYSTEM:volts",
+               ":$DEVICE:$SYSTEM:count", ":nowhere", ":$DEVICE:$SYSTEM:volts"});
+    w.row(ZdatWriter::dtime(0, 250000), "caf\xE9 true 1.25 4294967296 7 -inf");
+    w.row(ZdatWriter::dtime(1, 250000), "x false nan 12abc 8 2.5");
+    return w.end().document();
+}
+
+TEST(XlsExport, ConfigurationAndSampleSheetsAsLaidOut)
+{
+    ExportFixture f;
+    f.import(everyKind());
+    const std::string file = f.exportTo("every.xls");
+    const readers::Book book = readers::readWithXlrd(file);
+
+    ASSERT_THAT(book.sheetNames, ElementsAre("Configuration", "Samples 1"));
+    // Configuration: captions, then one row per data point, three for the array.
+    const char* captions[] = {"'Path'", "'Value'", "'Unit'", "'Storage'", "'-'"};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(book.cell(0, 0, c).value, captions[c]);
+    EXPECT_EQ(book.formats.at(book.cell(0, 0, 0).xf), captionFirstFormat);
+    EXPECT_EQ(book.formats.at(book.cell(0, 0, 1).xf), captionFormat);
+    EXPECT_EQ(book.heights.at({0, 0}), 390);
+    EXPECT_EQ(book.widths.at({0, 0}), 15000);
+    EXPECT_EQ(book.widths.at({0, 1}), 5000);
+    EXPECT_EQ(book.widths.at({0, 2}), 2000);
+    EXPECT_EQ(book.widths.at({0, 3}), 4000);
+    EXPECT_EQ(book.widths.count({0, 4}), 0u);
+
+    struct Row {
+        const char* path;
+        const char* value;  // as xlrd shows it, "-" for an empty cell
+        const char* unit;
+        const char* storage;
+        const char* size;
+    };
+    const Row rows[] = {
+        {"':$DEVICE:$NAME'", "'Ofen \\xe4\\u20ac'", "-", "'constant'", "'16'"},
+        {"':$DEVICE:$SYSTEM:volts'", "-", "'volt'", "'dynamic_rw'", "'1'"},
+        {"':$DEVICE:$SYSTEM:count'", "1.8446744073709552e+19", "-", "'dynamic'", "'1'"},
+        {"':$DEVICE:$SYSTEM:on'", "1", "-", "'static_rw'", "'1'"},
+        {"':$DEVICE:$SYSTEM:off'", "0", "-", "'static_rw'", "'1'"},
+        {"':$DEVICE:$SYSTEM:note'", "'two words'", "-", "'static'", "'32'"},
+        {"':$DEVICE:$SYSTEM:arr[0]'", "1.5", "'watt'", "'dynamic_rw'", "'3'"},
+        {"':$DEVICE:$SYSTEM:arr[1]'", "-2.0", "'watt'", "'dynamic_rw'", "'3'"},
+        {"':$DEVICE:$SYSTEM:arr[2]'", "3.25", "'watt'", "'dynamic_rw'", "'3'"},
+        {"':$DEVICE:$SYSTEM:silent'", "5.0", "-", "'[dynamic]'", "'1'"},
+    };
+    for (int r = 0; r < 10; ++r) {
+        SCOPED_TRACE(rows[r].path);
+        const int sheetRow = r + 1;
+        EXPECT_EQ(book.cell(0, sheetRow, 0).value, rows[r].path);
+        EXPECT_EQ(book.cell(0, sheetRow, 1).value, rows[r].value);
+        EXPECT_EQ(book.cell(0, sheetRow, 2).value, rows[r].unit);
+        EXPECT_EQ(book.cell(0, sheetRow, 3).value, rows[r].storage);
+        EXPECT_EQ(book.cell(0, sheetRow, 4).value, rows[r].size);
+        EXPECT_EQ(book.rowFormats.at({0, sheetRow}), book.cell(0, sheetRow, 0).xf);
+        EXPECT_EQ(book.formats.at(book.cell(0, sheetRow, 0).xf), dataFormat);
+    }
+    EXPECT_EQ(book.cell(0, 4, 1).type, "bool");
+    EXPECT_EQ(book.formats.at(book.cell(0, 2, 1).xf), invalidFormat) << "a NaN start value is an empty red cell";
+    EXPECT_EQ(book.sheetSize.at(0).first, 11);
+
+    // Samples: captions in three rows, then the rows; columns in structure order, only for
+    // data points with values; the later of two values for one column wins.
+    EXPECT_EQ(book.cell(1, 0, 0).type, "blank");
+    EXPECT_EQ(book.formats.at(book.cell(1, 0, 0).xf), captionFirstFormat);
+    EXPECT_EQ(book.cell(1, 1, 0).value, "'Time offset'");
+    EXPECT_EQ(book.cell(1, 2, 0).value, "'2024-03-05T10:30:12.250000'");
+    EXPECT_EQ(book.formats.at(book.cell(1, 2, 0).xf), captionFirstPlainFormat);
+    const char* names[] = {"'volts'", "'count'", "'on'", "'note'"};
+    for (int c = 1; c <= 4; ++c) {
+        EXPECT_EQ(book.cell(1, 0, c).value, "'Ofen \\xe4\\u20ac'") << "the enclosing folder's $NAME";
+        EXPECT_EQ(book.cell(1, 1, c).value, names[c - 1]);
+        EXPECT_EQ(book.widths.at({1, c}), 3000);
+    }
+    EXPECT_EQ(book.cell(1, 2, 1).value, "'volt'");
+    EXPECT_EQ(book.formats.at(book.cell(1, 2, 1).xf), captionPlainFormat);
+    EXPECT_EQ(book.cell(1, 2, 2).type, "blank");
+    EXPECT_EQ(book.widths.at({1, 0}), 6000);
+    EXPECT_EQ(book.heights.at({1, 0}), 390);
+    EXPECT_EQ(book.sheetSize.at(1), std::make_pair(5, 5));
+
+    EXPECT_EQ(book.cell(1, 3, 0).number(), 0.25);
+    EXPECT_EQ(book.cell(1, 3, 1).type, "blank");
+    EXPECT_EQ(book.formats.at(book.cell(1, 3, 1).xf), invalidFormat) << "-inf, the later value";
+    EXPECT_EQ(book.cell(1, 3, 2).number(), 4294967296.0);
+    EXPECT_EQ(book.cell(1, 3, 3).value, "'true'") << "booleans are text on the sample sheets";
+    EXPECT_EQ(book.cell(1, 3, 4).value, "'caf\\xe9'");
+    EXPECT_EQ(book.formats.at(book.cell(1, 3, 4).xf), dataFormat);
+    EXPECT_EQ(book.rowFormats.at({1, 3}), book.cell(1, 3, 4).xf);
+    EXPECT_EQ(book.cell(1, 4, 0).number(), 1.25);
+    EXPECT_EQ(book.cell(1, 4, 1).number(), 2.5);
+    EXPECT_EQ(book.cell(1, 4, 2).number(), 12.0);
+
+    ScratchDir out;
+    const std::string xml = readers::asGnumericXml(file, out.path().string());
+    EXPECT_THAT(xml, HasSubstr("Left=\"" + file + " [Configuration]\""));
+    EXPECT_THAT(xml, HasSubstr("Left=\"" + file + " [Samples 1]\""));
+    EXPECT_THAT(xml, HasSubstr("Left=\"generated with Ventaro III\""));
+
+    EXPECT_THAT(f.t.log.lines,
+                ElementsAre(HasSubstr("Importing data from"), HasSubstr("Susessfully imported"), file + " export started.",
+                            "Building info sheet...", "Info sheet was generated.", "Building sample sheet...",
+                            "Sample sheet was generated.", "Writing output file...", file + " export finished sucessfully."));
+}
+
+TEST(XlsExport, SampleSheetsSplitAfter29997Rows)
+{
+    ExportFixture f;
+    f.import(rowsOfOneFloat(29998));
+    f.t.progress.detailPositions.clear();
+    const std::string file = f.exportTo("split.xls");
+    const readers::Book book = readers::readWithXlrd(file);
+    ASSERT_THAT(book.sheetNames, ElementsAre("Configuration", "Samples 1", "Samples 2"));
+    EXPECT_EQ(book.sheetSize.at(1).first, 30000);
+    EXPECT_EQ(book.cell(1, 29999, 0).number(), 29996.5);
+    EXPECT_EQ(book.cell(1, 29999, 1).number(), 29996.5);
+    EXPECT_EQ(book.sheetSize.at(2).first, 4);
+    EXPECT_EQ(book.cell(2, 3, 0).number(), 29997.5);
+    EXPECT_EQ(book.cell(2, 1, 0).value, "'Time offset'");
+    // Progress before sheet rows 101, 201, ... of each sheet: rows exported so far.
+    const std::vector<std::int64_t>& positions = f.t.progress.detailPositions;
+    ASSERT_EQ(positions.size(), 299u);
+    EXPECT_EQ(positions.front(), 97);
+    EXPECT_EQ(positions.back(), 29897);
+
+    ExportFixture exact;
+    exact.import(rowsOfOneFloat(29997));
+    ScratchDir out;
+    const std::vector<std::string> sheets = readers::sheetsAsCsv(exact.exportTo("exact.xls"), out.path().string());
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(std::count(sheets[1].begin(), sheets[1].end(), '\n'), 30000);
+}
+
+TEST(XlsExport, NothingImportedGivesTheConfigurationCaptionsAndAnEmptySheet)
+{
+    ExportFixture f;
+    const std::string file = f.exportTo("empty.xls");
+    const readers::Book book = readers::readWithXlrd(file);
+    ASSERT_THAT(book.sheetNames, ElementsAre("Configuration", "Sheet2"));
+    EXPECT_EQ(book.sheetSize.at(0), std::make_pair(1, 5));
+    EXPECT_EQ(book.sheetSize.at(1), std::make_pair(0, 0));
+    for (const std::string& line : f.t.log.lines)
+        EXPECT_NE(line, "Building sample sheet...");
+}
+
+TEST(XlsExport, AbortOrFailureLeavesTheOldFileAndNoOther)
+{
+    ExportFixture f;
+    f.import(rowsOfOneFloat(1000));
+    const std::string file = f.dir / "out.xls";
+    writeBytes(file, "the old workbook");
+    const auto before = f.filesInDir();
+
+    f.t.progress.abortAtCheckpoint = f.t.progress.checkpoints + 3;  // start, then two sheet checkpoints
+    EXPECT_EQ(f.exportError(file), "aborted by user");
+    EXPECT_EQ(f.t.progress.detailPositions.back(), 197);
+    EXPECT_EQ(ExportFixture::bytesOf(file), "the old workbook");
+    EXPECT_EQ(f.filesInDir(), before);
+
+    // A disk that fills up: the file-size limit stands in for it.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 8192;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    f.t.progress.abortAtCheckpoint = -1;
+    f.t.progress.abortPressed = false;
+    const std::string xlsError = f.exportError(file);
+    const std::string csvError = f.exportError(f.dir / "out.csv");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_THAT(xlsError, HasSubstr("File too large"));
+    EXPECT_EQ(csvError, "unable to write output file: File too large");
+    EXPECT_EQ(ExportFixture::bytesOf(file), "the old workbook");
+    EXPECT_EQ(f.filesInDir(), before);
+
+    EXPECT_EQ(f.exportError(f.dir / "missing/out.xls"), "unable to open output file");
+    EXPECT_EQ(f.exportError(f.dir / "missing/out.csv"), "unable to open output file");
+}
+
+TEST(XlsExport, ReplacesAnExistingFileAndWritesEqualWorkbooksTwice)
+{
+    ExportFixture f;
+    f.import(everyKind());
+    const std::string file = f.dir / "twice.xls";
+    writeBytes(file, "old");
+    f.exportTo("twice.xls");
+    const std::string first = ExportFixture::bytesOf(file);
+    f.exportTo("twice.xls");
+    EXPECT_NE(first, "old");
+    EXPECT_EQ(ExportFixture::bytesOf(file), first);
+}
+
+TEST(XlsExport, LimitsOfTheFormatEndInAnErrorText)
+{
+    ExportFixture f;
+    ZdatWriter w;
+    w.structure();
+    std::vector<std::string> paths;
+    std::string values;
+    for (int i = 0; i < 256; ++i) {
+        w.data("v" + std::to_string(i), 0x31, 5, 1, "0");
+        paths.push_back(":v" + std::to_string(i));
+        values += "1 ";
+    }
+    w.end().samples(paths).row(ZdatWriter::dtime(0), values);
+    f.import(w.end().document());
+    EXPECT_EQ(f.exportError(f.dir / "wide.xls"),
+              "too many data points with values for one sheet: 256 columns of samples, a sheet holds 255");
+
+    ExportFixture g;
+    g.import(rowsOfOneFloat(1));
+    const std::string deep = g.dir / std::string(250, 'd');
+    boost::filesystem::create_directory(deep);
+    EXPECT_THAT(g.exportError(deep + "/out.xls"), HasSubstr("more than the 255 a worksheet allows"));
+    EXPECT_EQ(g.filesInDir().size(), 2u) << "the document and the folder, nothing else";
+}
+
+TEST(ColumnCaption, FolderNameThenEnclosingFolderNameThenFolderPath)
+{
+    ImportFixture f;
+    ZdatWriter w;
+    w.structure().folder("$DEVICE").data("$NAME", 0x11, 0, 16, "Device");
+    w.folder("ch1").data("$NAME", 0x11, 0, 16, "Channel one").data("u", 81, 5, 1, "0").end();
+    w.folder("ch2").data("v", 81, 5, 1, "0").end().end();
+    w.folder("loose").folder("deeper").data("w", 81, 5, 1, "0").end().end();
+    w.data("top", 81, 5, 1, "0").end();
+    f.import(w.end().document());
+    const DpSession& s = f.session();
+    EXPECT_EQ(dpColumnCaption(s, s.dpByPath.at(":$DEVICE:ch1:u")), "Channel one");
+    EXPECT_EQ(dpColumnCaption(s, s.dpByPath.at(":$DEVICE:ch2:v")), "Device");
+    EXPECT_EQ(dpColumnCaption(s, s.dpByPath.at(":loose:deeper:w")), ":loose:deeper");
+    EXPECT_EQ(dpColumnCaption(s, s.dpByPath.at(":top")), "");
+    EXPECT_EQ(dpColumnCaption(s, nullptr), "");
+    EXPECT_EQ(s.dpByPath.count(":loose:$NAME"), 0u) << "looking a caption up adds nothing";
+}
+
+}  // namespace
