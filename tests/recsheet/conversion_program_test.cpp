@@ -1,0 +1,75 @@
+#include "export_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// The recsheet program run from the command line without a display: progress and messages
+// on standard error, questions answered No.
+struct Program : ExportFixture, testing::Test {
+    readers::Run recsheet(const std::vector<std::string>& arguments)
+    {
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " +
+                              readers::quoted(RECSHEET_PROGRAM);
+        for (const std::string& a : arguments)
+            command += " " + readers::quoted(a);
+        return readers::run(command);
+    }
+    std::string file(const std::string& name, const std::string& document)
+    {
+        const std::string path = dir / name;
+        writeBytes(path, document);
+        return path;
+    }
+};
+
+TEST_F(Program, ConvertsTheInputsIntoTheLastArgument)
+{
+    const std::string a = file("a.zdat", tenRowsOfThree());
+    const std::string b = file("b.zdat", rowsOfOneFloat(5));
+    const readers::Run r = recsheet({a, b, dir / "out.xls"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("Convert\n"));
+    EXPECT_THAT(r.out, HasSubstr("Successfully converted 15 rows with 4 values.\n"));
+    EXPECT_EQ(readers::readWithXlrd(dir / "out.xls").sheetSize.at(1).first, 18);
+
+    const readers::Run csv = recsheet({a, dir / "out.csv"});
+    EXPECT_EQ(csv.status, 0) << csv.out;
+    EXPECT_EQ(bytesOf(dir / "out.csv").substr(0, 20), "Time,:a,:b,:c\n0.0000");
+}
+
+TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
+{
+    const std::string good = file("good.zdat", tenRowsOfThree());
+    const std::string broken = file("broken.zdat", "<?xml version=\"1.0\"?><other/>");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {{good, dir / "out.txt"},
+         1,
+         {"Error during conversion: unsupported file extension\n", "recsheet: unsupported file extension\n"}},
+        {{broken, good, dir / "out.xls"},
+         1,
+         {"No one can answer here: taking No.\n",
+          "recsheet: the conversion was stopped after an import failed: "
+          "xml syntax error: MeasurementSession tag expected\n"}},
+        {{good}, 2, {"recsheet: without a display there is no dialog to choose the output file in"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const readers::Run r = recsheet(c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        for (const std::string& text : c.said)
+            EXPECT_THAT(r.out, HasSubstr(text));
+    }
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"broken.zdat", "good.zdat"})) << "no output, no leftovers";
+}
+
+}  // namespace
