@@ -7,14 +7,15 @@
 #   logger-paths      recording starts on /dev naming 20,000 unknown paths and ids, each stopped
 #   unknown-ids       update.xml on /dev with 700,000 unknown ids, one request after the other
 #   stalled-uploads   200 uploads announcing 8 MiB that stall one byte short
-#   descriptors       1,000 idle connections from another address (127.0.0.2)
+#   descriptors       1,500 idle connections from another address (127.0.0.2)
 #   slow-queue        40 update.xml requests always waiting on /slow
 # For each: p50 and p99 in microseconds (medians of RUNS runs), their ratios to the idle
 # server's, wrk's errors, and the server's resident memory at the end of the load.
 #   bench/hostile/run.sh [BUILD_DIR] [RUNS] [SECONDS]
-# SERVER=path runs another server binary (an older build, for comparison).
+# SERVER=path runs another server binary (an older build, for comparison). Installs wrk first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+scripts/setup libbenchmark-dev libexpat1-dev wrk python3
 build=${1:-build/bench}
 runs=${2:-3}
 seconds=${3:-10}
@@ -141,6 +142,6 @@ run_case idle
 run_case logger-paths logger-paths 20000
 run_case unknown-ids unknown-ids 700000
 run_case stalled-uploads stalled-uploads 200
-run_case descriptors descriptors 1000
+run_case descriptors descriptors 1500
 run_case slow-queue slow-queue 40 /slow
 echo "accept failures reported: $(grep -c 'Accept failed' "$work/server.err" || true) lines"

@@ -327,10 +327,12 @@ TEST(MeasureServiceClients, ASlowDeviceKeepsOneWorkerAndStaticFilesGoOn)
     }
     // Time for the requests to arrive; they take more than a second to answer.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const HttpResponse page = server.client().get("/www/page.html");
     const int answeredBeforePage = answered;
+    const HttpResponse page = server.client().get("/www/page.html");
+    const int answeredMeanwhile = answered - answeredBeforePage;
     EXPECT_EQ(page.body, "static page");
-    EXPECT_LT(answeredBeforePage, waiting / 2);
+    // Waiting for a worker, the page would come after nearly all of the updates still waiting.
+    EXPECT_LT(answeredMeanwhile, 8) << answeredBeforePage << " were answered before";
     for (std::thread& client : clients)
         client.join();
     EXPECT_EQ(answered.load(), waiting);
