@@ -12,6 +12,7 @@
 #include "Workbook.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +32,7 @@ const std::string emptySecondSheet = "Sheet2";
 const char* const configurationCaptions[] = {"Path", "Value", "Unit", "Storage", "-"};
 const std::string timeOffsetCaption = "Time offset";
 const std::string dateTimeFormat = "YYYY-MM-DD hh:mm:ss.000";
+const std::string noValue;
 
 struct Formats {
     xls::FormatId caption, captionPlain, captionFirst, captionFirstPlain, dateTime, data, invalid;
@@ -127,9 +129,21 @@ private:
     std::string scratch;
 };
 
+// "&" starts a code in a page header ("&P" the page number, ...); "&&" shows it.
+std::string headerText(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        escaped += c;
+        if (c == '&')
+            escaped += '&';
+    }
+    return escaped;
+}
+
 void startSheet(xls::Sheet& sheet, const std::string& fileName)
 {
-    sheet.setHeader(fileNameToUtf8(fileName) + " [" + sheet.name() + "]");
+    sheet.setHeader(headerText(fileNameToUtf8(fileName)) + " [" + sheet.name() + "]");
     sheet.setFooter(texts::footer);
     sheet.setRowHeight(0, captionRowHeight);
 }
@@ -167,7 +181,7 @@ void Converter::exportXls(const std::string& fileName)
         log(texts::buildingInfoSheet);
         SheetWriter info(book.addSheet(configurationSheet), formats);
         startSheet(info.sheet, fileName);
-        for (int c = 0; c < 5; ++c)
+        for (int c = 0; c < static_cast<int>(std::size(configurationCaptions)); ++c)
             info.sheet.writeText(0, c, configurationCaptions[c], c == 0 ? formats.captionFirst : formats.caption);
         info.sheet.setColumnWidth(0, pathWidth);
         info.sheet.setColumnWidth(1, valueWidth);
@@ -186,8 +200,7 @@ void Converter::exportXls(const std::string& fileName)
                 info.text(row, 4, std::to_string(dp.size), formats.data);
                 // An array whose start value has fewer words than elements leaves the
                 // others empty.
-                static const std::string none;
-                info.value(row, 1, static_cast<std::size_t>(i) < elements.size() ? elements[i] : none, dp, true);
+                info.value(row, 1, static_cast<std::size_t>(i) < elements.size() ? elements[i] : noValue, dp, true);
                 info.sheet.setRowFormat(row, formats.data);
             }
         }

@@ -26,7 +26,7 @@ const char* const applicationName = "recsheet";
 const char* const needsOutputName =
     "recsheet: without a display there is no dialog to choose the output file in; "
     "name it after the inputs: recsheet INPUT.zdat... OUTPUT";
-// Lets the program settle before the conversion starts, as users have long seen it do.
+// A moment for the desktop to settle before the progress dialog of a command-line run comes up.
 constexpr unsigned long startPause = 500;
 const char* const needsDisplay =
     "recsheet: the converter's window needs a display (DISPLAY or WAYLAND_DISPLAY); "

@@ -177,13 +177,16 @@ TEST(XlsExport, SampleSheetsSplitAfter29997Rows)
 TEST(XlsExport, NothingImportedGivesTheConfigurationCaptionsAndAnEmptySheet)
 {
     ExportFixture f;
-    const std::string file = f.exportTo("empty.xls");
+    const std::string file = f.exportTo("empty & more.xls");
     const readers::Book book = readers::readWithXlrd(file);
     ASSERT_THAT(book.sheetNames, ElementsAre("Configuration", "Sheet2"));
     EXPECT_EQ(book.sheetSize.at(0), std::make_pair(1, 5));
     EXPECT_EQ(book.sheetSize.at(1), std::make_pair(0, 0));
     for (const std::string& line : f.t.log.lines)
         EXPECT_NE(line, "Building sample sheet...");
+    ScratchDir out;
+    EXPECT_THAT(readers::asGnumericXml(file, out.path().string()), HasSubstr("empty &amp; more.xls [Configuration]"))
+        << "an & of the name is no header code";
 }
 
 TEST(XlsExport, AbortOrFailureLeavesTheOldFileAndNoOther)
