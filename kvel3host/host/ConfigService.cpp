@@ -5,6 +5,7 @@
 #include "EventLogFront.h"
 #include "LocalDateTime.h"
 #include "NodeWriter.h"
+#include "ParameterMap.h"
 #include "ParameterParts.h"
 #include "ServerControl.h"
 
@@ -84,10 +85,10 @@ void applyChanges(const std::string& body)
     std::lock_guard<std::mutex> held(serverConfigMutex());
     const ConfigPtr config = getServerConfig();
     for (const std::string& part : parts) {
-        traceError("    " + part);
+        traceError("    " + escapeControlBytes(part));
         const std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
         if (pieces.size() != 2) {
-            traceError("parameter without value: " + part);
+            traceError("parameter without value: " + escapeControlBytes(part));
             continue;
         }
         const std::string& name = pieces[0];
@@ -99,7 +100,7 @@ void applyChanges(const std::string& body)
             } catch (...) {
             }
         }
-        traceError("parameter: [" + name + "]=" + value);
+        traceError("parameter: [" + escapeControlBytes(name) + "]=" + escapeControlBytes(value));
     }
     config->flush();
 }

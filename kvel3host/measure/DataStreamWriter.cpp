@@ -1,6 +1,7 @@
 #include "DataStreamWriter.h"
 
 #include "Device.h"
+#include "ParameterMap.h"
 #include "ParameterParts.h"
 #include "TracedWebService.h"
 
@@ -66,9 +67,9 @@ void DataStreamWriter::send(const pion::net::TCPConnectionPtr& connection, const
             } else if (FolderEntry* entry = device->findEntry(decoded)) {
                 entries.push_back(entry);
                 paths.push_back(decoded);
-                traceLine(std::cerr, "  ### " + decoded);
+                traceLine(std::cerr, "  ### " + escapeControlBytes(decoded));
             } else {
-                traceLine(std::cerr, "  ### ERROR ### " + decoded);
+                traceLine(std::cerr, "  ### ERROR ### " + escapeControlBytes(decoded));
             }
         }
     }

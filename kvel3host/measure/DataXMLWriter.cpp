@@ -2,6 +2,7 @@
 
 #include "Device.h"
 #include "NodeWriter.h"
+#include "ParameterMap.h"
 #include "TracedWebService.h"
 
 #include <boost/date_time/c_local_time_adjustor.hpp>
@@ -40,7 +41,7 @@ void DataXMLWriter::beginParsing()
 void DataXMLWriter::traceQueryPart(const std::string& raw, const std::string& decoded)
 {
     traceLine(std::cerr, "  ###   querryVars[i]: " + raw);
-    traceLine(std::cerr, "  ###   entryPath: " + decoded);
+    traceLine(std::cerr, "  ###   entryPath: " + escapeControlBytes(decoded));
 }
 
 void DataXMLWriter::endParsing()

@@ -2,6 +2,7 @@
 
 #include "DocumentReply.h"
 #include "EventLogFront.h"
+#include "ParameterMap.h"
 #include "ParameterParts.h"
 
 #include "pion/net/ErrorPage.hpp"
@@ -44,9 +45,9 @@ void ToolService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& connecti
 
     std::string trace = "*** " + request->getMethod() + "-REQUEST for \"" + request->getResource() + "\"";
     if (!request->getQueryString().empty())
-        trace += " QueryString: " + request->getQueryString();
+        trace += " QueryString: " + traceParameters(request->getQueryString());
     if (hasBody)
-        trace += " Content: " + body;
+        trace += " Content: " + traceParameters(body);
     traceLine(std::clog, trace);
 
     handleRequest(relative, request, connection, splitParameters(hasBody ? body : request->getQueryString()));

@@ -181,6 +181,8 @@ TEST_F(ConfigService, RefusedAndIgnoredChanges)
                                "    \nparameter without value: \n"
                                "    device\nparameter without value: device\n"));
     EXPECT_THAT(ini(), Not(HasSubstr("evil")));
+    // Nor can a body forge trace lines.
+    EXPECT_THAT(err, HasSubstr("parameter: [device4]=ttyUSB1\\x0A[services/evil]\n"));
 }
 
 }  // namespace
