@@ -6,12 +6,16 @@
 
 #include "movra/math/polyfit.h"
 
-#include <boost/lexical_cast.hpp>
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -33,13 +37,33 @@ const int maxPictureSide = 16384;
 const long long maxCurveSamples = 1LL << 20;
 const long long maxCurveTerms = 1LL << 24;
 
+// A whole text as a number, as boost::lexical_cast takes it (an optional sign, no blanks,
+// nothing behind), but without its stream machinery: pictures carry thousands of numbers.
+template <typename Number>
+Number wholeNumber(const char* begin, const char* end)
+{
+    if (end - begin > 1 && *begin == '+' && begin[1] != '-' && begin[1] != '+')
+        ++begin;
+    Number value{};
+    const std::from_chars_result result = std::from_chars(begin, end, value);
+    if (begin == end || result.ec != std::errc() || result.ptr != end)
+        throw boost::bad_lexical_cast(typeid(std::string), typeid(Number));
+    return value;
+}
+
 template <typename Number>
 std::vector<Number> splitConverted(const std::string& text)
 {
     std::vector<Number> numbers;
-    for (const std::string& piece : splitKeepingEmpty(text, ','))
-        numbers.push_back(boost::lexical_cast<Number>(piece));
-    return numbers;
+    const char* begin = text.data();
+    const char* const end = begin + text.size();
+    for (;;) {
+        const char* comma = std::find(begin, end, ',');
+        numbers.push_back(wholeNumber<Number>(begin, comma));
+        if (comma == end)
+            return numbers;
+        begin = comma + 1;
+    }
 }
 
 // "%.17g": enough digits to give back the same double.
@@ -112,10 +136,10 @@ public:
     void draw(const std::string& name, const std::string& value)
     {
         if (name == "hline") {
-            const int y = frame_.y(boost::lexical_cast<double>(value));
+            const int y = frame_.y(wholeNumber<double>(value.data(), value.data() + value.size()));
             line(0, y, frame_.width, y);
         } else if (name == "vline") {
-            const int x = frame_.x(boost::lexical_cast<double>(value));
+            const int x = frame_.x(wholeNumber<double>(value.data(), value.data() + value.size()));
             line(x, 0, x, frame_.height);
         } else if (name == "point") {
             const std::vector<double> point = ToolService::splitNumbers(value);
@@ -186,7 +210,7 @@ void ToolService::polyfit(movra::xml::oxmlbasestream& out, const Parts& parts)
 {
     if (parts.size() < 3)
         throw std::runtime_error(tooFewParameters);
-    const int degree = boost::lexical_cast<int>(parts[0]);
+    const int degree = wholeNumber<int>(parts[0].data(), parts[0].data() + parts[0].size());
     std::vector<std::pair<double, double>> points;
     std::vector<double> sigmas;
     points.reserve(parts.size() - 1);

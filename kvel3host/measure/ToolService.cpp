@@ -31,6 +31,14 @@ void sendServerErrorPage(const HTTPRequestPtr& request, const TCPConnectionPtr& 
     writer->send();
 }
 
+std::size_t parameterBytes(const ToolService::Parts& parts)
+{
+    std::size_t bytes = 0;
+    for (const std::string& part : parts)
+        bytes += part.size() + 1;
+    return bytes;
+}
+
 }  // namespace
 
 ToolService::ToolService() = default;
@@ -62,8 +70,9 @@ void ToolService::handleRequest(const std::string& relative, HTTPRequestPtr& req
             pion::net::sendNotFoundPage(connection, *request);
             return;
         }
-        // Built whole before anything is sent, so a failure sends nothing of it.
-        DocumentReply reply(true);
+        // Built whole before anything is sent, so a failure sends nothing of it. A picture of
+        // points comes to about five times its parameters; reserving that spares regrowing.
+        DocumentReply reply(true, fit ? 0 : 5 * parameterBytes(parts));
         if (fit)
             polyfit(reply.writer, parts);
         else

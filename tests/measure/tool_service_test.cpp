@@ -58,7 +58,8 @@ TEST_F(ToolService, Documents)
     const Case cases[] = {
         // Coefficients lowest power first, as "%.17g" prints them.
         {"/tools/polyfit.xml?1&0,1&1,3&2,5", declaration + R"(<polyfit order="1">0.99999999999999911 2</polyfit>)"},
-        {"/tools/polyfit.xml?0&1,2&3,4", declaration + R"(<polyfit order="0">3</polyfit>)"},
+        // Numbers may carry a sign.
+        {"/tools/polyfit.xml?+0&1,+2&3,4.0e0", declaration + R"(<polyfit order="0">3</polyfit>)"},
         // Weights 1 / sigma^2: (1 * 1 + 4 * 3) / 5.
         {"/tools/polyfit.xml?0&0,1,1&0,3,0.5", declaration + R"(<polyfit order="0">2.6000000000000001</polyfit>)"},
         {"/tools/polySVG.xml?200,100&0,0,10,5&hline=2.5&point=5,2.5",
@@ -119,6 +120,9 @@ TEST_F(ToolService, BadParametersAnswerTheServerErrorPage)
         EXPECT_EQ(reply.contentType, "text/html") << target;
         EXPECT_EQ(reply.body, serverErrorPage(target.substr(0, target.find('?')))) << target;
     }
+    // Blanks are no part of a number.
+    EXPECT_EQ(client.post("/tools/polyfit.xml", "0&1, 2&3,4").status, 500u);
+    EXPECT_EQ(client.post("/tools/polyfit.xml", " 0&1,2&3,4").status, 500u);
     const std::vector<std::string> events = sandbox.events();
     EXPECT_THAT(events, Contains(HasSubstr("error\tVentaro III\t1\t16\tto few parameters")));
     EXPECT_THAT(events, Contains(HasSubstr("error\tVentaro III\t1\t16\twrong parameter")));
