@@ -79,6 +79,8 @@ TEST(ConnectionLimit, RunningOutOfDescriptorsIsReportedOncePerEpisodeAndServingR
         EXPECT_EQ(countOf(server.process->standardError(), acceptFailed), episode);
         held.clear();
         EXPECT_TRUE(server.serves());
+        // Half a second without a failed accept ends the episode.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
     server.process->signal(SIGINT);
     EXPECT_EQ(server.process->wait(), 0);

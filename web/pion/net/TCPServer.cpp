@@ -18,6 +18,9 @@ constexpr std::chrono::milliseconds SWEEP_PERIOD{100};
 // After a failed accept: the connection stays queued in the kernel, so trying again at once
 // would fail again at once, as often as the processor allows.
 constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{100};
+// Accepts that fail no more often than this belong to separate episodes, each reported once;
+// within an episode a descriptor that comes free now and then does not make it a new one.
+constexpr std::chrono::milliseconds ACCEPT_EPISODE_GAP{500};
 }  // namespace
 
 TCPServer::TCPServer(const boost::asio::ip::tcp::endpoint& endpoint)
@@ -40,7 +43,8 @@ void TCPServer::start() {
     acceptor_ = std::make_unique<boost::asio::ip::tcp::acceptor>(boost::asio::make_strand(*io_));
     sweep_timer_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
     retry_timer_ = std::make_unique<boost::asio::steady_timer>(acceptor_->get_executor());
-    accept_paused_ = limit_reported_ = accept_failing_ = client_refused_ = client_limit_reported_ = false;
+    accept_paused_ = limit_reported_ = client_refused_ = client_limit_reported_ = false;
+    last_accept_failure_ = {};
     try {
         acceptor_->open(endpoint_.protocol());
         acceptor_->set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
@@ -103,19 +107,19 @@ void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system
         return;
     }
     if (ec) {
-        if (!accept_failing_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_accept_failure_ > ACCEPT_EPISODE_GAP) {
             PION_LOG_WARN(logger_, "Accept failed: " << ec.message() << "; trying again every "
                                                      << ACCEPT_RETRY_PAUSE.count()
-                                                     << " ms, without a word until a connection is accepted");
-            accept_failing_ = true;
+                                                     << " ms, without a word while it keeps failing");
         }
+        last_accept_failure_ = now;
         retry_timer_->expires_after(ACCEPT_RETRY_PAUSE);
         retry_timer_->async_wait([this](const boost::system::error_code& wait_ec) {
             if (!wait_ec) acceptNext();
         });
         return;
     }
-    accept_failing_ = false;
     boost::system::error_code endpoint_ec;
     const auto remote = connection->getSocket().remote_endpoint(endpoint_ec);
     if (!endpoint_ec) connection->setRemoteAddress(remote.address());

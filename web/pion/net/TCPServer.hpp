@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -28,7 +29,7 @@ namespace pion::net {
 // may hold at most half of them (a further connection from it is closed at once), so that a
 // single client cannot take every descriptor or every place. When accepting fails (no
 // descriptors left and the like) the server tries again after a pause instead of at once,
-// and says so once until an accept succeeds again.
+// and says so once an episode: until accepts have stopped failing for half a second.
 class TCPServer {
 public:
     static constexpr std::size_t DEFAULT_NUM_THREADS = 8;
@@ -98,11 +99,11 @@ private:
     std::unique_ptr<boost::asio::steady_timer> retry_timer_;  // on the acceptor's strand
     std::atomic<std::size_t> max_connections_{DEFAULT_MAX_CONNECTIONS};
     // On the acceptor's strand: accepting waits for a connection to close (and the limit was
-    // reported, until a whole sweep period has had room), accepting fails, a client was turned
-    // away since the sweep before (and reported, until a sweep period passes without that).
+    // reported, until a whole sweep period has had room), the last failed accept, a client was
+    // turned away since the sweep before (and reported, until a sweep period passes without that).
     bool accept_paused_ = false;
     bool limit_reported_ = false;
-    bool accept_failing_ = false;
+    std::chrono::steady_clock::time_point last_accept_failure_{};
     bool client_refused_ = false;
     bool client_limit_reported_ = false;
     std::vector<std::thread> workers_;
