@@ -2,7 +2,7 @@
 #include "movra/config/make_config_backend.h"
 #include "movra/config/setting.h"
 
-#include "scratch.h"
+#include "ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

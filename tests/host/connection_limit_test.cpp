@@ -1,15 +1,10 @@
 // The server binary against clients that open more connections than it has descriptors for:
 // it neither spins nor floods its trace, keeps the limit that server.ini sets, and serves
 // again when the connections are gone.
-#include "http_get.h"
-#include "sandbox.h"
-#include "server_process.h"
+#include "HttpClient.h"
+#include "Sandbox.h"
+#include "ServerProcess.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-namespace asio = boost::asio;
-using asio::ip::tcp;
 
 // A server with a static page at /www/index.html, its descriptors limited to `descriptors`.
 struct LimitedServer {
@@ -45,18 +37,13 @@ struct LimitedServer {
 };
 
 // Connections from `from` that the test holds open without a word.
-std::vector<std::unique_ptr<tcp::socket>> openConnections(asio::io_context& io, unsigned short port, int count,
-                                                           const std::string& from = "127.0.0.1")
+std::vector<std::unique_ptr<HttpClient>> openConnections(unsigned short port, int count,
+                                                          const std::string& from = "127.0.0.1")
 {
-    std::vector<std::unique_ptr<tcp::socket>> sockets;
-    for (int i = 0; i < count; ++i) {
-        auto socket = std::make_unique<tcp::socket>(io);
-        socket->open(tcp::v4());
-        socket->bind(tcp::endpoint(asio::ip::make_address(from), 0));
-        socket->connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
-        sockets.push_back(std::move(socket));
-    }
-    return sockets;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    for (int i = 0; i < count; ++i)
+        clients.push_back(std::make_unique<HttpClient>(port, from));
+    return clients;
 }
 
 const std::string acceptFailed = "Accept failed: Too many open files";
@@ -70,9 +57,8 @@ TEST(ConnectionLimit, RunningOutOfDescriptorsIsReportedOncePerEpisodeAndServingR
 #endif
     LimitedServer server(64, "");
     ASSERT_TRUE(server.serves()) << server.process->standardError();
-    asio::io_context io;
     for (int episode = 1; episode <= 2; ++episode) {
-        auto held = openConnections(io, server.port, 100);
+        auto held = openConnections(server.port, 100);
         ASSERT_TRUE(server.process->waitForError(acceptFailed, episode)) << server.process->standardError();
         // An accept loop that spins would write thousands of lines meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -90,15 +76,12 @@ TEST(ConnectionLimit, OneClientHoldsAtMostHalfOfTheConfiguredConnections)
 {
     LimitedServer server(64, "max_connections=20\n");
     ASSERT_TRUE(server.serves()) << server.process->standardError();
-    asio::io_context io;
-    auto held = openConnections(io, server.port, 100);
+    auto held = openConnections(server.port, 100);
     ASSERT_TRUE(server.process->waitForError("Client 127.0.0.1 holds 10 connections"));
 
-    auto other = openConnections(io, server.port, 1, "127.0.0.2");
-    asio::write(*other.front(), asio::buffer(std::string("GET /www/index.html HTTP/1.0\r\n\r\n")));
-    std::string reply;
-    boost::system::error_code ec;
-    asio::read(*other.front(), asio::dynamic_buffer(reply), ec);
+    HttpClient other(server.port, "127.0.0.2");
+    other.sendRaw("GET /www/index.html HTTP/1.0\r\n\r\n");
+    const std::string reply = other.readToEnd();
     EXPECT_EQ(reply.substr(reply.size() - 5), "hello") << reply;
 
     EXPECT_EQ(countOf(server.process->standardError(), "Accept failed"), 0);

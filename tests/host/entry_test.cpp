@@ -1,6 +1,6 @@
-#include "http_get.h"
-#include "sandbox.h"
-#include "server_process.h"
+#include "HttpClient.h"
+#include "Sandbox.h"
+#include "ServerProcess.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,6 +1,6 @@
-#include "http_get.h"
-#include "sandbox.h"
-#include "server_process.h"
+#include "HttpClient.h"
+#include "Sandbox.h"
+#include "ServerProcess.h"
 
 #include "movra/config/ini_config_backend.h"
 

@@ -1,3 +1,4 @@
+#include "ScratchDir.h"
 #include "movra/io/macaddress.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,11 @@ class FakeSysfs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kvel3-sysfs-XXXXXX";
-        root = ::mkdtemp(pattern);
         ::setenv("KVEL3_SYSFS_ROOT", root.c_str(), 1);
     }
     void TearDown() override
     {
         ::unsetenv("KVEL3_SYSFS_ROOT");
-        fs::remove_all(root);
     }
 
     void adapter(const std::string& name, const std::string& address, bool physical, const char* type = "1")
@@ -45,7 +43,8 @@ protected:
         return mac;
     }
 
-    std::string root;
+    ScratchDir scratch;
+    std::string root = scratch.path().string();
 };
 
 using Mac = std::array<std::uint8_t, 6>;

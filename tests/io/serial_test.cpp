@@ -1,3 +1,4 @@
+#include "ScratchDir.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
 
@@ -91,12 +92,6 @@ std::string openFailure(const std::string& name)
     return "opened";
 }
 
-std::string tempDir()
-{
-    char pattern[] = "/tmp/kvel3-serial-XXXXXX";
-    return ::mkdtemp(pattern);
-}
-
 } // namespace
 
 TEST(SerialOpen, RefusesWhatIsNotATerminal)
@@ -105,16 +100,15 @@ TEST(SerialOpen, RefusesWhatIsNotATerminal)
     EXPECT_EQ(openFailure("no-such-port-kvel3"), "error #" + std::to_string(ENOENT) + failed);
     EXPECT_EQ(openFailure(""), "error #" + std::to_string(ENOENT) + failed);
 
-    const std::string dir = tempDir();
-    const std::string file = dir + "/COM1";
+    const ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string file = scratch / "COM1";
     std::ofstream(file) << "x";
     const std::string notTty = "error #" + std::to_string(ENOTTY) + failed;
     EXPECT_EQ(openFailure(file), notTty);
     EXPECT_EQ(openFailure(dir), notTty);
     EXPECT_EQ(openFailure("/dev/null"), notTty); // a character device, but no terminal
     EXPECT_EQ(openFailure("null"), notTty);      // the same by its bare name
-    std::remove(file.c_str());
-    ::rmdir(dir.c_str());
 }
 
 TEST_F(PtyLine, OpensRawAt9600For8N1AloneAndRestoresOnClose)

@@ -2,10 +2,12 @@
 // with the emulator's faults.
 
 #include "Emulator.h"
+#include "EmulatorProcess.h"
 #include "LinkFrames.h"
 #include "Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,6 @@
 #include <memory>
 #include <string>
 
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +25,6 @@ using linktest::Bytes;
 using kvel3emu::Fault;
 using movra::exception::io_error;
 using movra::io::serialInterface;
-
-extern char** environ;
 
 namespace {
 
@@ -71,9 +69,8 @@ protected:
 
 TEST_F(OnEmulator, PingAfterWakeUpNoise)
 {
-    char pattern[] = "/tmp/kvel3-emulog-XXXXXX";
-    const std::string logDir = ::mkdtemp(pattern);
-    const std::string logFile = logDir + "/frames.log";
+    const ScratchDir logDir;
+    const std::string logFile = logDir / "frames.log";
     emulator.setLogFile(logFile);
 
     const Bytes wakeUp(84, 'x');
@@ -87,8 +84,6 @@ TEST_F(OnEmulator, PingAfterWakeUpNoise)
     std::string logged;
     std::getline(std::ifstream(logFile), logged);
     EXPECT_EQ(logged, "rx 10 02 01 ff 00 61 f0 10 03 ");
-    std::remove(logFile.c_str());
-    ::rmdir(logDir.c_str());
 
     const Bytes random = {0x10, 0x10, 0x03, 0x02, 0x1B, 0x11, 0x13, 0x00, 0xFF, 0x10};
     request(0x00, random);
@@ -183,32 +178,8 @@ TEST_F(OnEmulator, HangUpIsAnIoError)
 
 TEST(EmulatorProgram, ServesUntilItsInputCloses)
 {
-    const char* buildDir = std::getenv("KVEL3_BUILD_DIR");
-    if (!buildDir)
-        GTEST_SKIP() << "KVEL3_BUILD_DIR is not set";
-    const std::string program = std::string(buildDir) + "/tools/emulator/kvel3-emulator";
-
-    int toChild[2], fromChild[2];
-    ASSERT_EQ(::pipe(toChild), 0);
-    ASSERT_EQ(::pipe(fromChild), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-
-    std::string path;
-    char c;
-    pollfd p{fromChild[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) == 1 && ::read(fromChild[0], &c, 1) == 1 && c != '\n')
-        path += c;
+    EmulatorProcess emulator;
+    const std::string& path = emulator.path();
     ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
 
     {
@@ -221,9 +192,5 @@ TEST(EmulatorProgram, ServesUntilItsInputCloses)
         EXPECT_EQ(link.replyCode(), 0x01);
     }
 
-    ::close(toChild[1]);
-    int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ::close(fromChild[0]);
+    EXPECT_EQ(emulator.finish(), 0);
 }

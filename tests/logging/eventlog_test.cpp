@@ -1,3 +1,4 @@
+#include "ScratchDir.h"
 #include "movra/logging/eventlog.h"
 
 #include <boost/filesystem.hpp>
@@ -22,19 +23,13 @@ class EventLog : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kvel3-eventlog-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        records_ = folder_ + "/events.log";
+        records_ = folder_ / "events.log";
         ::setenv("KVEL3_EVENTLOG_FILE", records_.c_str(), 1);
     }
 
     void TearDown() override
     {
         ::unsetenv("KVEL3_EVENTLOG_FILE");
-        boost::system::error_code ignored;
-        boost::filesystem::remove_all(folder_, ignored);
     }
 
     std::vector<std::string> records() const
@@ -46,7 +41,7 @@ protected:
         return lines;
     }
 
-    std::string folder_;
+    ScratchDir folder_;
     std::string records_;
 };
 

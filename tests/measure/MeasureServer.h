@@ -4,8 +4,8 @@
 #include "EmulatorProcess.h"
 #include "HttpClient.h"
 #include "ServerRun.h"
-#include "sandbox.h"
-#include "server_process.h"
+#include "Sandbox.h"
+#include "ServerProcess.h"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,9 @@
 
 #include "DeviceModel.h"
 #include "Emulator.h"
-#include "HttpExchange.h"
+#include "HttpClient.h"
 #include "MeasureService.h"
+#include "ScratchDir.h"
 
 #include "pion/net/WebServer.hpp"
 
@@ -25,12 +26,13 @@ public:
     // device cannot be reached.
     void takeDeviceAway();
 
-    Reply get(const std::string& resource) { return exchange(server->getPort(), "GET", "/dev/" + resource); }
-    Reply post(const std::string& resource, const std::string& body, const std::string& contentType)
+    HttpReply get(const std::string& resource) { return httpExchange(server->getPort(), "GET", "/dev/" + resource); }
+    HttpReply post(const std::string& resource, const std::string& body, const std::string& contentType)
     {
-        return exchange(server->getPort(), "POST", "/dev/" + resource, body, contentType);
+        return httpExchange(server->getPort(), "POST", "/dev/" + resource, body, contentType);
     }
 
+    ScratchDir folder;
     boost::filesystem::path root;
     boost::filesystem::path logs;
     kvel3emu::DeviceModel model;

@@ -111,9 +111,9 @@ TEST_F(ConfigService, GetListsPortsAndAssignmentsAndChangesNothing)
     HttpClient client(port);
     // Every path and method below the service answers alike; the query string is not used.
     for (const char* target : {"/config", "/config/", "/config/any/where.xml?device1=ttyUSB1"}) {
-        const HttpResponse reply = client.get(target);
+        const HttpReply reply = client.get(target);
         EXPECT_EQ(reply.status, 200u) << target;
-        EXPECT_EQ(reply.contentType, "text/xml");
+        EXPECT_EQ(reply.header("Content-Type"), "text/xml");
         EXPECT_EQ(withoutTime(reply.body), document("ttyS3", "ttyS3")) << target;
     }
     EXPECT_EQ(ini(), serverIni(port));
@@ -129,7 +129,7 @@ TEST_F(ConfigService, GetListsPortsAndAssignmentsAndChangesNothing)
 TEST_F(ConfigService, AnAcceptedPortIsSavedAndTheServerRestartsWithIt)
 {
     HttpClient client(port);
-    const HttpResponse reply = client.post("/config", "device1=ttyUSB7");
+    const HttpReply reply = client.post("/config", "device1=ttyUSB7");
     EXPECT_EQ(reply.status, 200u);
     EXPECT_EQ(withoutTime(reply.body), document("ttyUSB7", "ttyS3"));
     waitForStart(2);

@@ -2,6 +2,7 @@
 // pseudo-terminal and HTTP clients on loopback.
 
 #include "MeasureServer.h"
+#include "ScratchDir.h"
 
 #include "Frames.h"
 
@@ -55,9 +56,9 @@ protected:
 
 TEST_F(MeasureService, StructureOfTheSampleDevice)
 {
-    const HttpResponse reply = client.get("/dev/structure.xml");
+    const HttpReply reply = client.get("/dev/structure.xml");
     EXPECT_EQ(reply.status, 200u);
-    EXPECT_EQ(reply.contentType, "text/xml");
+    EXPECT_EQ(reply.header("Content-Type"), "text/xml");
     EXPECT_THAT(reply.body, MatchesRegex(escaped(head) + statusPattern("connected", server.emulator.path()) +
                                          escaped(idleRecorder) + "<structure>.*</structure></xmeasure>"));
     EXPECT_EQ(bodyOf(reply.body),
@@ -88,7 +89,7 @@ TEST_F(MeasureService, ParametersAndResources)
          "", R"(<lookup><data path=":$DEVICE:CNT" type="48" bank="2" size="1" id="2" linkid="131072">42</data></lookup>)"},
     };
     for (const Case& c : cases) {
-        const HttpResponse reply = c.post ? client.post(c.target, c.body) : client.get(c.target);
+        const HttpReply reply = c.post ? client.post(c.target, c.body) : client.get(c.target);
         EXPECT_EQ(reply.status, 200u) << c.target;
         EXPECT_THAT(reply.body, testing::StartsWith(head)) << c.target;
         EXPECT_EQ(bodyOf(reply.body), c.expected + "</xmeasure>") << c.target;
@@ -102,12 +103,12 @@ TEST_F(MeasureService, ParametersAndResources)
 
 TEST_F(MeasureService, DeviceXmlAndStaticFiles)
 {
-    const HttpResponse device = client.get("/dev/device.xml");
+    const HttpReply device = client.get("/dev/device.xml");
     EXPECT_EQ(device.status, 200u);
-    EXPECT_EQ(device.contentType, "text/xml");
+    EXPECT_EQ(device.header("Content-Type"), "text/xml");
     EXPECT_EQ(device.body, "");
 
-    const HttpResponse page = client.get("/dev/page.html");
+    const HttpReply page = client.get("/dev/page.html");
     EXPECT_EQ(page.status, 200u);
     EXPECT_EQ(page.body, "static page");
     // Resources compare exactly: anything else is a file, here a missing one.
@@ -142,35 +143,21 @@ std::size_t writeFrames(const std::vector<kvel3emu::Frame>& frames)
     return count;
 }
 
-// A folder of its own for a test's files.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/kvel3-measure-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() { boost::filesystem::remove_all(path); }
-    boost::filesystem::path path;
-};
-
 }  // namespace
 
 // Writes go to the device, every part's item is read back, and parts without exactly one "="
 // are reported and not written.
 TEST(MeasureServiceWrite, ReachesTheDeviceAndReadsBack)
 {
-    TempFolder folder;
-    const boost::filesystem::path log = folder.path / "frames.log";
+    ScratchDir folder;
+    const boost::filesystem::path log = folder.path() / "frames.log";
     MeasureServer server({"--log", log.string()});
     {
         HttpClient client = server.client();
         ASSERT_EQ(client.get("/dev/update.xml?2").status, 200u);
         const std::size_t before = writeFrames(loggedFrames(log));
 
-        const HttpResponse written = client.get("/dev/write.xml?2=77&1&2=a=b&");
+        const HttpReply written = client.get("/dev/write.xml?2=77&1&2=a=b&");
         EXPECT_EQ(written.status, 200u);
         EXPECT_EQ(bodyOf(written.body), R"(<write><data id="2">77</data><data id="1">KVEL-EMU</data>)"
                                         R"(<data id="2">77</data></write></xmeasure>)");
@@ -192,12 +179,12 @@ TEST(MeasureServiceWrite, ReachesTheDeviceAndReadsBack)
 // connection goes on with the next request.
 TEST_F(MeasureService, UnconvertibleWriteValueGetsOneServerErrorPage)
 {
-    const HttpResponse failed = client.get("/dev/write.xml?2=abc");
+    const HttpReply failed = client.get("/dev/write.xml?2=abc");
     EXPECT_EQ(failed.status, 500u);
-    EXPECT_EQ(failed.contentType, "text/html");
+    EXPECT_EQ(failed.header("Content-Type"), "text/html");
     EXPECT_THAT(failed.body, Not(HasSubstr("xmeasure")));
 
-    const HttpResponse next = client.get("/dev/update.xml?2");
+    const HttpReply next = client.get("/dev/update.xml?2");
     EXPECT_EQ(next.status, 200u);
     EXPECT_EQ(bodyOf(next.body), R"(<update><data id="2">42</data></update></xmeasure>)");
 }
@@ -218,7 +205,7 @@ TEST_F(MeasureService, SilentDeviceIsReportedAndReconnected)
     // values, but never a connected device without them.
     bool lost = false;
     for (int i = 0; i < 4 && !lost; ++i) {
-        const HttpResponse reply = client.get("/dev/update.xml?2");
+        const HttpReply reply = client.get("/dev/update.xml?2");
         EXPECT_EQ(reply.status, 200u);
         lost = std::regex_match(reply.body, std::regex(disconnected));
         if (!lost) {
@@ -235,7 +222,7 @@ TEST_F(MeasureService, SilentDeviceIsReportedAndReconnected)
     EXPECT_THAT(server.server->standardError(), HasSubstr("*** Lookup Request\n    :$DEVICE:CNT\n  * Not connected!\n"));
 
     server.emulator.resume();
-    HttpResponse back;
+    HttpReply back;
     for (int i = 0; i < 3; ++i) {
         back = client.get("/dev/update.xml?2");
         if (bodyOf(back.body) == values)
@@ -249,8 +236,8 @@ TEST_F(MeasureService, SilentDeviceIsReportedAndReconnected)
 // every frame on the line arrives intact.
 TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
 {
-    TempFolder folder;
-    const boost::filesystem::path log = folder.path / "frames.log";
+    ScratchDir folder;
+    const boost::filesystem::path log = folder.path() / "frames.log";
     MeasureServer server({"--log", log.string(), "--device", systemDeviceFile()});
 
     struct Owned {
@@ -282,10 +269,10 @@ TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
                 const std::string value = item.value(round);
                 const std::string element = "<data id=\"" + id + "\">" + value + "</data>";
                 // In the body, where an array's blanks may stand as they are.
-                const HttpResponse written = client.post("/dev/write.xml", id + "=" + value);
+                const HttpReply written = client.post("/dev/write.xml", id + "=" + value);
                 if (written.status != 200 || bodyOf(written.body) != "<write>" + element + "</write></xmeasure>")
                     ++failures;
-                const HttpResponse all = client.get("/dev/update.xml?1&2&3&4&5&6&7&8&9&10&11&12");
+                const HttpReply all = client.get("/dev/update.xml?1&2&3&4&5&6&7&8&9&10&11&12");
                 if (!std::regex_match(all.body, wholeUpdate) || all.body.find(element) == std::string::npos)
                     ++failures;
             }
@@ -328,7 +315,7 @@ TEST(MeasureServiceClients, ASlowDeviceKeepsOneWorkerAndStaticFilesGoOn)
     // Time for the requests to arrive; they take more than a second to answer.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int answeredBeforePage = answered;
-    const HttpResponse page = server.client().get("/www/page.html");
+    const HttpReply page = server.client().get("/www/page.html");
     const int answeredMeanwhile = answered - answeredBeforePage;
     EXPECT_EQ(page.body, "static page");
     // Waiting for a worker, the page would come after nearly all of the updates still waiting.

@@ -1,10 +1,10 @@
 // The server binary with a measurement service on the emulator program: a recording from
 // start to download, the login that stores the host key, and the configuration's way out
 // of and back into the device.
-#include "HttpExchange.h"
+#include "HttpClient.h"
 #include "MeasureServer.h"
 #include "ReplyChecks.h"
-#include "server_process.h"
+#include "ServerProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -42,7 +42,7 @@ TEST(RecordingsEndToEnd, ThreeSamplesFromStartToDownload)
     HttpClient client = machine.client();
     ASSERT_THAT(client.get("/dev/structure.xml").body, HasSubstr("status=\"connected\""));
 
-    const HttpResponse started = client.get("/dev/logger.xml?action=start&interval=300&samples=3&3&:$DEVICE:$SYSTEM:$SERIAL");
+    const HttpReply started = client.get("/dev/logger.xml?action=start&interval=300&samples=3&3&:$DEVICE:$SYSTEM:$SERIAL");
     EXPECT_EQ(started.status, 200u);
     EXPECT_THAT(started.body, HasSubstr("<logger action=\"start\" samples=\"3\"><loggerStatus active=\"true\""));
     std::smatch name;
@@ -56,8 +56,8 @@ TEST(RecordingsEndToEnd, ThreeSamplesFromStartToDownload)
     const std::string after = waitUntilIdle(client);
     EXPECT_THAT(after, HasSubstr("<summary interval=\"300\" samples=\"3\" serial=\"SN-000123\"/>"));
 
-    const HttpResponse zdat = client.get("/dev/logfiles/" + folder + ".zdat");
-    EXPECT_EQ(zdat.contentType, "application/zdat");
+    const HttpReply zdat = client.get("/dev/logfiles/" + folder + ".zdat");
+    EXPECT_EQ(zdat.header("Content-Type"), "application/zdat");
     EXPECT_THAT(zdat.body, ::testing::StartsWith("<?xml version=\"1.0\"?><zdat version=\"2.1\"><measurement "));
     EXPECT_EQ(countOf(zdat.body, "3600 SN-000123</row>"), 3);
     EXPECT_THAT(zdat.body, ::testing::EndsWith("<summary interval=\"300\" samples=\"3\" serial=\"SN-000123\"/></zdat>"));
@@ -73,7 +73,7 @@ TEST(RecordingsEndToEnd, RecordingFirstThingAfterStartRecordsTheDevice)
 {
     MeasureServer machine({"--device", systemDeviceFile()});
     HttpClient client = machine.client();
-    const HttpResponse started = client.get("/dev/logger.xml?action=start&interval=100&samples=2&3&:$DEVICE:$SYSTEM:$SERIAL");
+    const HttpReply started = client.get("/dev/logger.xml?action=start&interval=100&samples=2&3&:$DEVICE:$SYSTEM:$SERIAL");
     EXPECT_THAT(started.body, HasSubstr(R"(<logger action="start" samples="2"><loggerStatus active="true")"));
     std::smatch name;
     ASSERT_TRUE(std::regex_search(started.body, name, std::regex("<logfiles name=\"([0-9]{8}T[0-9]{6})\"")));
@@ -110,7 +110,7 @@ TEST(RecordingsEndToEnd, LoginStoresTheHostKeyThatLaterConnectionsLogInWith)
         HttpClient client = machine.client();
 
         EXPECT_THAT(client.get("/dev/update.xml").body, HasSubstr("mode=\"user\""));
-        const HttpResponse login =
+        const HttpReply login =
             client.get("/dev/security.xml?action=login&password=0011223344556677&permanent=yes");
         EXPECT_THAT(login.body, HasSubstr("<security status=\"connected\" recording=\"false\" datetime=\""));
         EXPECT_THAT(login.body, HasSubstr("<data id=\"9\">-5</data></security>"));
@@ -130,7 +130,7 @@ TEST(RecordingsEndToEnd, LoginStoresTheHostKeyThatLaterConnectionsLogInWith)
 TEST(RecordingsEndToEnd, ConfigurationOutOfAndBackIntoTheDevice)
 {
     MeasureServer machine({"--device", systemDeviceFile()});
-    const Reply download = exchange(machine.port, "GET", "/dev/config/device.xml");
+    const HttpReply download = httpExchange(machine.port, "GET", "/dev/config/device.xml");
     EXPECT_EQ(download.status, 200u);
     EXPECT_EQ(download.header("Content-Type"), "text/xml");
     EXPECT_EQ(download.header("Content-Disposition"), "attachment; filename=\"KV3-EMU_config_SN-000123.xml\"");
@@ -141,14 +141,14 @@ TEST(RecordingsEndToEnd, ConfigurationOutOfAndBackIntoTheDevice)
     std::string changed = download.body;
     changed.replace(changed.find(">-5<"), 4, ">17<");
     const std::string multipart = "multipart/form-data; boundary=frontier";
-    const Reply ok = exchange(machine.port, "POST", "/dev/config/upload.xml",
+    const HttpReply ok = httpExchange(machine.port, "POST", "/dev/config/upload.xml",
                               form({{"name=\"configfile\"; filename=\"c.xml\"", changed}}), multipart);
     EXPECT_EQ(ok.body, refreshTo("../success.html"));
     HttpClient client = machine.client();
     EXPECT_THAT(client.get("/dev/update.xml?9").body, HasSubstr("<update><data id=\"9\">17</data></update>"));
 
     changed.replace(changed.find(">17<"), 4, ">1x<");
-    const Reply bad = exchange(machine.port, "POST", "/dev/config/upload.xml",
+    const HttpReply bad = httpExchange(machine.port, "POST", "/dev/config/upload.xml",
                                form({{"name=\"configfile\"", changed}, {"name=\"error\"", "../bad.html"}}), multipart);
     EXPECT_EQ(bad.body, refreshTo("../bad.html"));
     EXPECT_THAT(client.get("/dev/update.xml?9").body, HasSubstr("<data id=\"9\">17</data>"));

@@ -1,7 +1,7 @@
 // The measurement service's access control, recorder, recordings and device configuration,
 // served in-process against the emulated device.
 #include "ReplyChecks.h"
-#include "server_process.h"
+#include "ServerProcess.h"
 #include "ServiceRig.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -41,7 +41,7 @@ std::string waitUntilIdle(ServiceRig& rig)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
-        Reply reply = rig.get("logger.xml");
+        HttpReply reply = rig.get("logger.xml");
         if (reply.body.find("<loggerStatus active=\"false\"/>") != std::string::npos)
             return reply.body;
         if (std::chrono::steady_clock::now() > deadline)
@@ -67,7 +67,7 @@ TEST(RecordingService, ThreeSampleRecordingFromStartToDownload)
     ServiceRig rig;
     ASSERT_THAT(rig.get("structure.xml").body, HasSubstr("status=\"connected\""));
 
-    const Reply started = rig.get(startThree);
+    const HttpReply started = rig.get(startThree);
     EXPECT_EQ(started.status, 200u);
     EXPECT_EQ(started.header("Content-Type"), "text/xml");
     EXPECT_THAT(started.body, HasSubstr("<?xml version=\"1.0\"?><logger action=\"start\" samples=\"3\"><loggerStatus "
@@ -82,7 +82,7 @@ TEST(RecordingService, ThreeSampleRecordingFromStartToDownload)
     EXPECT_THAT(after, HasSubstr("<logger><loggerStatus active=\"false\"/><directory><logfiles name=\"" + name));
     EXPECT_THAT(after, HasSubstr("<summary interval=\"200\" samples=\"3\" serial=\"SN-000123\"/>"));
 
-    const Reply zdat = rig.get("logfiles/" + name + ".zdat");
+    const HttpReply zdat = rig.get("logfiles/" + name + ".zdat");
     EXPECT_EQ(zdat.status, 200u);
     EXPECT_EQ(zdat.header("Content-Type"), "application/zdat");
     EXPECT_THAT(zdat.body, ::testing::StartsWith("<?xml version=\"1.0\"?><zdat version=\"2.1\"><measurement time=\""));
@@ -96,7 +96,7 @@ TEST(RecordingService, ThreeSampleRecordingFromStartToDownload)
     // The name without its extension names the same folder.
     EXPECT_EQ(rig.get("logfiles/" + name).body, zdat.body);
 
-    const Reply list = rig.get("logfiles.xml");
+    const HttpReply list = rig.get("logfiles.xml");
     EXPECT_THAT(list.body, ::testing::StartsWith("<?xml version=\"1.0\"?><logfiles><directory><logfiles name=\"" +
                                                  name + "\" size=\""));
 }
@@ -113,13 +113,13 @@ TEST(RecordingService, StoppedRecordingGivesAWellFormedDocument)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     // While it runs: the open log file comes out closed, the summary with "?".
-    const Reply running = rig.get("logfiles/" + name + ".zdat");
+    const HttpReply running = rig.get("logfiles/" + name + ".zdat");
     EXPECT_TRUE(wellFormed(running.body)) << running.body;
     EXPECT_THAT(running.body, HasSubstr("<summary interval=\"?\" samples=\"?\" serial=\"?\"/></zdat>"));
 
     EXPECT_THAT(rig.get("logger.xml?action=stop").body, HasSubstr("<logger action=\"stop\""));
     waitUntilIdle(rig);
-    const Reply stopped = rig.get("logfiles/" + name + ".zdat");
+    const HttpReply stopped = rig.get("logfiles/" + name + ".zdat");
     EXPECT_TRUE(wellFormed(stopped.body)) << stopped.body;
     const int rows = countOf(stopped.body, "<row ");
     EXPECT_GE(rows, 2);
@@ -134,7 +134,7 @@ TEST(RecordingService, BadNumbersStartNothing)
     ServiceRig rig;
     for (const char* query : {"action=start&samples=3", "action=start&interval=1000&samples=3x",
                               "action=start&interval=%201000&samples=3", "action=start&interval=99999999999&samples=3"}) {
-        const Reply reply = rig.get(std::string("logger.xml?") + query);
+        const HttpReply reply = rig.get(std::string("logger.xml?") + query);
         EXPECT_EQ(reply.status, 500u) << query;
         EXPECT_THAT(reply.body, HasSubstr("bad lexical cast: source type value could not be interpreted as target"));
     }
@@ -167,7 +167,7 @@ TEST(RecordingService, ListingInNameOrderWithFolderSizes)
 {
     ServiceRig rig;
     writeRecordings(rig.logs);
-    const Reply list = rig.get("logfiles.xml");
+    const HttpReply list = rig.get("logfiles.xml");
     EXPECT_EQ(list.status, 200u);
     const std::string size1 = std::to_string(fs::file_size(rig.logs / "20240304T090000/measurement.xml") +
                                              fs::file_size(rig.logs / "20240304T090000/summary.xml"));
@@ -199,7 +199,7 @@ TEST(RecordingService, DeleteRemovesOnlyAFinishedFolderDirectlyInTheLogFolder)
         "%32%30%32%34%30%33%30%34T090000",  // parameters are not decoded
     };
     for (const char* name : refused) {
-        const Reply reply = rig.get(std::string("logger.xml?action=delete&filename=") + name);
+        const HttpReply reply = rig.get(std::string("logger.xml?action=delete&filename=") + name);
         EXPECT_EQ(reply.status, 200u) << name;
         EXPECT_THAT(reply.body, HasSubstr("<logger action=\"delete\"><loggerStatus")) << name;
     }
@@ -218,11 +218,11 @@ TEST(RecordingService, DeleteRemovesOnlyAFinishedFolderDirectlyInTheLogFolder)
             running = name;
     }
     ASSERT_EQ(running.size(), 15u);
-    const Reply refusedRunning = rig.get("logger.xml?action=delete&filename=" + running);
+    const HttpReply refusedRunning = rig.get("logger.xml?action=delete&filename=" + running);
     EXPECT_THAT(refusedRunning.body, HasSubstr("<logger action=\"delete\" samples=\"1000\"><loggerStatus active=\"true\""));
     EXPECT_TRUE(fs::exists(rig.logs / running / "measurement.xml"));
 
-    const Reply removed = rig.get("logger.xml?action=delete&filename=20240304T090000");
+    const HttpReply removed = rig.get("logger.xml?action=delete&filename=20240304T090000");
     EXPECT_FALSE(fs::exists(rig.logs / "20240304T090000"));
     EXPECT_THAT(removed.body, Not(HasSubstr("20240304T090000")));
     EXPECT_THAT(removed.body, HasSubstr("<logfiles name=\"20240305T103012\""));
@@ -246,7 +246,7 @@ TEST(RecordingService, DownloadNamesThatLeaveTheLogFolderFindNothing)
                                "logfiles/nothing.zdat", "logfiles/x.y%2F..%2F..%2Foutside.zdat",
                                // only the last component loses its extension
                                "logfiles/x.y.z%2Fw", "logfiles/x.y.z%5Cw"}) {
-        const Reply reply = rig.get(target);
+        const HttpReply reply = rig.get(target);
         EXPECT_EQ(reply.status, 200u) << target;
         EXPECT_EQ(reply.body, missing) << target;
     }
@@ -261,7 +261,7 @@ TEST(RecordingService, LoginWithThePasswordAndWithTheStoredHostKey)
 
     EXPECT_THAT(rig.get("structure.xml").body, HasSubstr("mode=\"user\""));
     // A wrong password changes nothing.
-    const Reply wrong = rig.get("security.xml?action=login&password=1234");
+    const HttpReply wrong = rig.get("security.xml?action=login&password=1234");
     EXPECT_THAT(wrong.body, ::testing::MatchesRegex(
                                 "<\\?xml version=\"1.0\"\\?><security status=\"connected\" recording=\"false\" "
                                 "datetime=\"[0-9]{8}T[0-9]{6}(\\.[0-9]{6})?\"><data id=\"9\">.*</data></security>"));
@@ -280,7 +280,7 @@ TEST(RecordingService, LoginWithThePasswordAndWithTheStoredHostKey)
     // connection itself logs in as administrator.
     rig.get("security.xml?permanent=no&password=0011223344556677&action=login");
     EXPECT_EQ(rig.model.storedHostKey(), rigHostKey);
-    const Reply reconnected = rig.get("security.xml?action=logout");
+    const HttpReply reconnected = rig.get("security.xml?action=logout");
     EXPECT_THAT(reconnected.body, HasSubstr("status=\"connected\""));
     EXPECT_EQ(rig.model.loginStatus(), 1);
     EXPECT_THAT(rig.get("update.xml").body, HasSubstr("mode=\"admin\""));
@@ -303,10 +303,10 @@ TEST(RecordingService, SecurityOnADisconnectedDeviceReadsNoParts)
 {
     ServiceRig rig;
     rig.takeDeviceAway();
-    const Reply reply = rig.get("security.xml?action=login&password=0011223344556677");
+    const HttpReply reply = rig.get("security.xml?action=login&password=0011223344556677");
     EXPECT_THAT(reply.body, ::testing::MatchesRegex("<\\?xml version=\"1.0\"\\?><security status=\"disconnected\" "
                                                     "recording=\"false\" datetime=\"[0-9T.]+\"/>"));
-    const Reply config = rig.get("config/anything.xml");
+    const HttpReply config = rig.get("config/anything.xml");
     EXPECT_EQ(config.header("Content-Disposition"), "attachment; filename=\"\"");
     EXPECT_EQ(config.body, "<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\"/>\n");
     // Without a device the values of an upload cannot be loaded.
@@ -323,7 +323,7 @@ TEST(RecordingService, StartWhileTheDeviceIsAwayStartsNothing)
     ServiceRig rig;
     rig.takeDeviceAway();
     testing::internal::CaptureStderr();
-    const Reply reply = rig.get(startThree);
+    const HttpReply reply = rig.get(startThree);
     const std::string trace = testing::internal::GetCapturedStderr();
     EXPECT_EQ(reply.status, 200u);
     EXPECT_THAT(reply.body, ::testing::StartsWith("<?xml version=\"1.0\"?><logger action=\"start\" "
@@ -336,7 +336,7 @@ TEST(RecordingService, StartWhileTheDeviceIsAwayStartsNothing)
 TEST(RecordingService, ConfigurationDownloadNamesTheDeviceAndHoldsBanks2To4)
 {
     ServiceRig rig;
-    const Reply config = rig.get("config/whatever");
+    const HttpReply config = rig.get("config/whatever");
     EXPECT_EQ(config.status, 200u);
     EXPECT_EQ(config.header("Content-Type"), "text/xml");
     EXPECT_EQ(config.header("Content-Disposition"), "attachment; filename=\"KV3-EMU_config_SN-000123.xml\"");
@@ -364,7 +364,7 @@ TEST(RecordingService, UploadedValuesReachTheDevice)
     const auto setpoint = rig.model.place(":$DEVICE:CONFIG:SETPOINT");
     const auto label = rig.model.place(":$DEVICE:CONFIG:LABEL");
 
-    const Reply ok = rig.post("config/upload.xml",
+    const HttpReply ok = rig.post("config/upload.xml",
                               form({{"name=\"success\"", "../done.html"},
                                     {"name=\"configfile\"; filename=\"c.xml\"", configFile("17")}}),
                               multipart);
@@ -376,7 +376,7 @@ TEST(RecordingService, UploadedValuesReachTheDevice)
     EXPECT_EQ(std::string(text.begin(), text.end()), std::string("new label") + '\0');
 
     // A value that does not convert: the error target, and nothing of it is sent.
-    const Reply bad = rig.post("config/upload.xml",
+    const HttpReply bad = rig.post("config/upload.xml",
                                form({{"name=\"configfile\"", configFile("x")}, {"name=\"error\"", "../failed.html"}}),
                                multipart);
     EXPECT_EQ(bad.body, refreshTo("../failed.html"));
@@ -408,7 +408,7 @@ TEST(RecordingService, UploadTracesEveryContentDispositionItem)
     const std::string body = "--frontier\r\nContent-Disposition: form-data; name=\"success\";\r\n\r\n../a.html\r\n"
                              "--frontier\r\nX-Other: 1\r\n\r\nz\r\n--frontier--\r\n";
     ::testing::internal::CaptureStderr();
-    const Reply reply = rig.post("config/upload.xml", body, "multipart/form-data; boundary=frontier");
+    const HttpReply reply = rig.post("config/upload.xml", body, "multipart/form-data; boundary=frontier");
     const std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(reply.body, refreshTo("../a.html"));
     EXPECT_THAT(trace, HasSubstr("\nContent-Disposition detected: 'form-data'"
@@ -427,7 +427,7 @@ TEST(RecordingService, UploadWhileTheSameItemIsRecorded)
     rig.get("logger.xml?action=start&interval=0&samples=100000000&:$DEVICE:CONFIG:SETPOINT");
     const auto setpoint = rig.model.place(":$DEVICE:CONFIG:SETPOINT");
     for (int value = 1; value <= 100; ++value) {
-        const Reply reply = rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile(std::to_string(value))}}),
+        const HttpReply reply = rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile(std::to_string(value))}}),
                                      "multipart/form-data; boundary=frontier");
         ASSERT_EQ(reply.body, refreshTo("../success.html"));
         ASSERT_EQ(rig.model.read(setpoint.bank, setpoint.address, 1), kvel3emu::Bytes{std::uint8_t(value)}) << value;
@@ -445,7 +445,7 @@ TEST(RecordingService, OversizedUploadIsRefusedWhole)
     big.insert(big.find("</ventaro-config>"), std::string(9 << 20, ' '));
     // The server may answer and close before the client has sent the whole body.
     try {
-        const Reply reply = rig.post("config/upload.xml", form({{"name=\"configfile\"", big}}),
+        const HttpReply reply = rig.post("config/upload.xml", form({{"name=\"configfile\"", big}}),
                                      "multipart/form-data; boundary=frontier");
         EXPECT_EQ(reply.status, 400u);
         EXPECT_THAT(reply.body, Not(HasSubstr("success.html")));
@@ -465,7 +465,7 @@ TEST(RecordingService, RequestsDuringARecording)
     std::atomic<int> failures{0};
     auto hammer = [&](const std::string& resource) {
         for (int i = 0; i < 15; ++i) {
-            const Reply reply = rig.get(resource);
+            const HttpReply reply = rig.get(resource);
             if (reply.status != 200 || (resource.find("zdat") != std::string::npos && !wellFormed(reply.body)))
                 ++failures;
         }

@@ -2,8 +2,8 @@
 // it writes server.ini only when it is missing, and a second run while one serves changes
 // nothing of the running one.
 #include "HttpClient.h"
-#include "sandbox.h"
-#include "server_process.h"
+#include "Sandbox.h"
+#include "ServerProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -187,7 +187,7 @@ TEST_F(Stream, NegativeOrNonNumericCountsAreRefused)
 {
     HttpClient client(machine.port);
     for (const char* query : {"samples=-1", "interval=-5", "samples=x", "interval=", "samples=1%200"}) {
-        const HttpResponse reply = client.get(std::string("/dev/stream.csv?") + query);
+        const HttpReply reply = client.get(std::string("/dev/stream.csv?") + query);
         EXPECT_EQ(reply.status, 500u) << query;
         EXPECT_THAT(reply.body, testing::Not(HasSubstr("time,"))) << query;
     }

@@ -76,9 +76,9 @@ TEST_F(ToolService, Documents)
     };
     HttpClient client(port);
     for (const Case& c : cases) {
-        const HttpResponse reply = client.get(c.target);
+        const HttpReply reply = client.get(c.target);
         EXPECT_EQ(reply.status, 200u) << c.target;
-        EXPECT_EQ(reply.contentType, "text/xml") << c.target;
+        EXPECT_EQ(reply.header("Content-Type"), "text/xml") << c.target;
         EXPECT_EQ(reply.body, c.expected) << c.target;
     }
     // The body, when there is one, replaces the query string.
@@ -115,9 +115,9 @@ TEST_F(ToolService, BadParametersAnswerTheServerErrorPage)
     };
     HttpClient client(port);
     for (const std::string& target : targets) {
-        const HttpResponse reply = client.get(target);
+        const HttpReply reply = client.get(target);
         EXPECT_EQ(reply.status, 500u) << target;
-        EXPECT_EQ(reply.contentType, "text/html") << target;
+        EXPECT_EQ(reply.header("Content-Type"), "text/html") << target;
         EXPECT_EQ(reply.body, serverErrorPage(target.substr(0, target.find('?')))) << target;
     }
     // Blanks are no part of a number.
@@ -132,7 +132,7 @@ TEST_F(ToolService, OtherNamesAnswerTheNotFoundPage)
 {
     HttpClient client(port);
     for (const char* target : {"/tools", "/tools/", "/tools/polyfit.XML", "/tools/sub/polyfit.xml?1&0,1&1,2&2,3"}) {
-        const HttpResponse reply = client.get(target);
+        const HttpReply reply = client.get(target);
         EXPECT_EQ(reply.status, 404u) << target;
         const std::string resource = std::string(target).substr(0, std::string(target).find('?'));
         EXPECT_EQ(reply.body, notFoundPage(resource)) << target;

@@ -1,7 +1,7 @@
 #ifndef TESTS_RECORDING_RECORDINGSUPPORT_H
 #define TESTS_RECORDING_RECORDINGSUPPORT_H
 
-// Scratch folders, file reading and waiting for the end of a recording.
+// File reading and waiting for the end of a recording.
 
 #include "Logger.h"
 
@@ -17,21 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace recordingtest {
-
-// A fresh temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/kvel3-recording-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~ScratchFolder() { boost::filesystem::remove_all(path_); }
-    const boost::filesystem::path& path() const { return path_; }
-
-private:
-    boost::filesystem::path path_;
-};
 
 inline std::string readFile(const boost::filesystem::path& file)
 {

@@ -4,6 +4,7 @@
 #include "DeviceDescription.h"
 #include "EmulatedDevice.h"
 #include "RecordingSupport.h"
+#include "ScratchDir.h"
 
 #include "movra/xml/oxmlstream.h"
 
@@ -42,7 +43,7 @@ protected:
         return found.empty() ? path() : found.front();
     }
 
-    ScratchFolder base;
+    ScratchDir base;
     devicetest::EmulatedDevice line;
     Logger& recorder = line.device.logger;
 };

@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "Logger.h"
 #include "RecordingSupport.h"
+#include "ScratchDir.h"
 
 #include "movra/xml/oxmlstream.h"
 
@@ -56,7 +57,7 @@ protected:
         return text.str();
     }
 
-    ScratchFolder base;
+    ScratchDir base;
     Device device;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(time_from_string("2024-03-05 09:30:12.250"));
     std::unique_ptr<Logger> recorder = std::make_unique<Logger>(&device, clock);

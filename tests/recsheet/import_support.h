@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../config/scratch.h"
+#include "ScratchDir.h"
 #include "fakes.h"
 
 #include "DpSession.h"

@@ -1,4 +1,4 @@
-#include "../config/scratch.h"
+#include "ScratchDir.h"
 #include "zdat_writer.h"
 
 #include "SpecialFolder.h"

@@ -3,6 +3,7 @@
 #include "pion/PionLogger.hpp"
 #include "pion/plugins/FileService.hpp"
 
+#include <filesystem>
 #include <sstream>
 
 using namespace pion::net;
@@ -15,12 +16,12 @@ class FileServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pion::PionLogger::setOutput(&log_);
-        www_ = dir_.path() / "www";
+        www_ = dir_ / "www";
         dir_.write("www/index.html", "<p>hi</p>");
         dir_.write("www/sub/a.css", "p{}");
         dir_.write("www/big.txt", std::string(5000, 'z'));
         dir_.write("secret.txt", "secret");
-        std::filesystem::create_symlink(dir_.path() / "secret.txt", www_ / "link");
+        std::filesystem::create_symlink(dir_ / "secret.txt", www_ / "link");
         server_ = makeServer();
         bind("/files", {{"directory", www_.string()}});
         bind("/single", {{"file", (www_ / "index.html").string()}});
@@ -38,7 +39,7 @@ protected:
         return server_->getPort();
     }
 
-    TempDir dir_;
+    ScratchDir dir_;
     std::filesystem::path www_;
     std::ostringstream log_;
     std::unique_ptr<WebServer> server_;
@@ -47,7 +48,7 @@ protected:
 }  // namespace
 
 TEST_F(FileServiceTest, ServesFilesAndRefusesWhatLiesOutside) {
-    Client client(start());
+    HttpClient client(start());
     struct Case {
         std::string target;
         unsigned status;
@@ -70,93 +71,93 @@ TEST_F(FileServiceTest, ServesFilesAndRefusesWhatLiesOutside) {
         {"/files", 404, "text/html"},
     };
     for (const Case& c : cases) {
-        const Response response = client.request("GET", c.target);
-        EXPECT_EQ(response.result_int(), c.status) << c.target;
-        EXPECT_EQ(response[http::field::content_type], c.type) << c.target;
-        EXPECT_NE(response.body(), "secret") << c.target;
+        const HttpReply response = client.request("GET", c.target);
+        EXPECT_EQ(response.status, c.status) << c.target;
+        EXPECT_EQ(response.header("Content-Type"), c.type) << c.target;
+        EXPECT_NE(response.body, "secret") << c.target;
     }
-    const Response page = client.request("GET", "/files/%2e%2e/secret.txt");
-    EXPECT_NE(page.body().find("<p>The requested URL /files/%2e%2e/secret.txt is not in the configured directory.</p>"),
+    const HttpReply page = client.request("GET", "/files/%2e%2e/secret.txt");
+    EXPECT_NE(page.body.find("<p>The requested URL /files/%2e%2e/secret.txt is not in the configured directory.</p>"),
               std::string::npos);
     EXPECT_NE(log_.str().find(" WARN pion.FileService Request for file outside of directory (/files): ../secret.txt"),
               std::string::npos);
-    const Response file = client.request("GET", "/files/index.html");
-    EXPECT_EQ(file.body(), "<p>hi</p>");
-    EXPECT_FALSE(file[http::field::last_modified].empty());
+    const HttpReply file = client.request("GET", "/files/index.html");
+    EXPECT_EQ(file.body, "<p>hi</p>");
+    EXPECT_FALSE(file.header("Last-Modified").empty());
 }
 
 TEST_F(FileServiceTest, HeadAndConditionalGet) {
-    Client client(start());
-    const Response head = client.request("HEAD", "/files/big.txt");
-    EXPECT_EQ(head.result_int(), 200);
-    EXPECT_EQ(head[http::field::content_length], "5000");
-    EXPECT_TRUE(head.body().empty());
-    const std::string modified(head[http::field::last_modified]);
+    HttpClient client(start());
+    const HttpReply head = client.request("HEAD", "/files/big.txt");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("Content-Length"), "5000");
+    EXPECT_TRUE(head.body.empty());
+    const std::string modified(head.header("Last-Modified"));
 
-    Response response = client.request("GET", "/files/big.txt", {}, "If-Modified-Since: " + modified + "\r\n");
-    EXPECT_EQ(response.result_int(), 304);
-    EXPECT_TRUE(response.body().empty());
+    HttpReply response = client.request("GET", "/files/big.txt", {}, "If-Modified-Since: " + modified + "\r\n");
+    EXPECT_EQ(response.status, 304);
+    EXPECT_TRUE(response.body.empty());
     response = client.request("GET", "/files/big.txt", {}, "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n");
-    EXPECT_EQ(response.result_int(), 200);
-    EXPECT_EQ(response.body().size(), 5000u);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body.size(), 5000u);
     response = client.request("GET", "/files/big.txt", {}, "If-Modified-Since: garbage\r\n");
-    EXPECT_EQ(response.result_int(), 200);
+    EXPECT_EQ(response.status, 200);
 }
 
 TEST_F(FileServiceTest, WritesAreRefusedUnlessWritable) {
-    Client client(start());
+    HttpClient client(start());
     for (const std::string method : {"PUT", "POST", "DELETE"}) {
-        const Response response = client.request(method, "/files/index.html", method == "DELETE" ? "" : "x");
-        EXPECT_EQ(response.result_int(), 405) << method;
-        EXPECT_EQ(response[http::field::allow], "GET, HEAD");
-        EXPECT_NE(response.body().find("The requested method " + method + " is not allowed on this server."),
+        const HttpReply response = client.request(method, "/files/index.html", method == "DELETE" ? "" : "x");
+        EXPECT_EQ(response.status, 405) << method;
+        EXPECT_EQ(response.header("Allow"), "GET, HEAD");
+        EXPECT_NE(response.body.find("The requested method " + method + " is not allowed on this server."),
                   std::string::npos);
     }
-    EXPECT_EQ(client.request("OPTIONS", "/files/index.html").result_int(), 501);
-    EXPECT_EQ(client.request("GET", "/files/index.html").body(), "<p>hi</p>");
+    EXPECT_EQ(client.request("OPTIONS", "/files/index.html").status, 501);
+    EXPECT_EQ(client.request("GET", "/files/index.html").body, "<p>hi</p>");
 }
 
 TEST_F(FileServiceTest, WritableServiceStoresInsideItsFolderOnly) {
     bind("/rw", {{"directory", www_.string()}, {"writable", "true"}});
-    Client client(start());
-    EXPECT_EQ(client.request("PUT", "/rw/new.txt", "abc").result_int(), 201);
-    EXPECT_EQ(client.request("GET", "/rw/new.txt").body(), "abc");
-    EXPECT_EQ(client.request("POST", "/rw/new.txt", "def").result_int(), 204);
-    EXPECT_EQ(client.request("GET", "/rw/new.txt").body(), "abcdef");
-    EXPECT_EQ(client.request("PUT", "/rw/new.txt", "x").result_int(), 204);
-    EXPECT_EQ(client.request("GET", "/rw/new.txt").body(), "x");
-    EXPECT_EQ(client.request("DELETE", "/rw/new.txt").result_int(), 204);
-    EXPECT_EQ(client.request("GET", "/rw/new.txt").result_int(), 404);
-    EXPECT_EQ(client.request("DELETE", "/rw/new.txt").result_int(), 404);
-    EXPECT_EQ(client.request("PUT", "/rw/%2e%2e/escaped.txt", "x").result_int(), 403);
-    EXPECT_EQ(client.request("PUT", "/rw/nofolder/x.txt", "x").result_int(), 404);
-    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "escaped.txt"));
+    HttpClient client(start());
+    EXPECT_EQ(client.request("PUT", "/rw/new.txt", "abc").status, 201);
+    EXPECT_EQ(client.request("GET", "/rw/new.txt").body, "abc");
+    EXPECT_EQ(client.request("POST", "/rw/new.txt", "def").status, 204);
+    EXPECT_EQ(client.request("GET", "/rw/new.txt").body, "abcdef");
+    EXPECT_EQ(client.request("PUT", "/rw/new.txt", "x").status, 204);
+    EXPECT_EQ(client.request("GET", "/rw/new.txt").body, "x");
+    EXPECT_EQ(client.request("DELETE", "/rw/new.txt").status, 204);
+    EXPECT_EQ(client.request("GET", "/rw/new.txt").status, 404);
+    EXPECT_EQ(client.request("DELETE", "/rw/new.txt").status, 404);
+    EXPECT_EQ(client.request("PUT", "/rw/%2e%2e/escaped.txt", "x").status, 403);
+    EXPECT_EQ(client.request("PUT", "/rw/nofolder/x.txt", "x").status, 404);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "escaped.txt"));
 }
 
 TEST_F(FileServiceTest, CacheFollowsChangedFilesAndLargeFilesGoInChunks) {
     bind("/chunked", {{"directory", www_.string()}, {"max_chunk_size", "1000"}});
-    Client client(start());
-    EXPECT_EQ(client.request("GET", "/files/index.html").body(), "<p>hi</p>");
+    HttpClient client(start());
+    EXPECT_EQ(client.request("GET", "/files/index.html").body, "<p>hi</p>");
     dir_.write("www/index.html", "<p>changed</p>");
-    EXPECT_EQ(client.request("GET", "/files/index.html").body(), "<p>changed</p>");
+    EXPECT_EQ(client.request("GET", "/files/index.html").body, "<p>changed</p>");
 
-    const Response response = client.request("GET", "/chunked/big.txt");
-    EXPECT_TRUE(response.chunked());
-    EXPECT_EQ(response.body(), std::string(5000, 'z'));
-    EXPECT_EQ(client.request("GET", "/chunked/index.html").body(), "<p>changed</p>");
+    const HttpReply response = client.request("GET", "/chunked/big.txt");
+    EXPECT_TRUE(response.chunked);
+    EXPECT_EQ(response.body, std::string(5000, 'z'));
+    EXPECT_EQ(client.request("GET", "/chunked/index.html").body, "<p>changed</p>");
 }
 
 TEST_F(FileServiceTest, ScanRestrictsToFilesFoundAtStart) {
     bind("/scanned", {{"directory", www_.string()}, {"scan", "3"}});
-    Client client(start());
+    HttpClient client(start());
     dir_.write("www/later.html", "later");
-    EXPECT_EQ(client.request("GET", "/scanned/index.html").result_int(), 200);
-    EXPECT_EQ(client.request("GET", "/scanned/later.html").result_int(), 404);
-    EXPECT_EQ(client.request("GET", "/files/later.html").result_int(), 200);
+    EXPECT_EQ(client.request("GET", "/scanned/index.html").status, 200);
+    EXPECT_EQ(client.request("GET", "/scanned/later.html").status, 404);
+    EXPECT_EQ(client.request("GET", "/files/later.html").status, 200);
 }
 
 TEST(FileServiceOptions, BadValuesThrow) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("f.txt", "x");
     FileService service;
     const auto file = (dir.path() / "f.txt").string();

@@ -107,16 +107,16 @@ TEST_F(LimitsTest, OtherTransferCodingsAreNotImplementedAndTheConnectionCloses) 
         {"chunked\r\nTransfer-Encoding: chunked", 400},  // the parser's own refusal
     };
     for (const auto& [coding, status] : cases) {
-        Client client(port);
+        HttpClient client(port);
         client.sendRaw("POST /a/x HTTP/1.1\r\nTransfer-Encoding: " + coding + "\r\n\r\n" + smuggled);
-        const Response response = client.read();
-        EXPECT_EQ(response.result_int(), status) << coding;
-        EXPECT_FALSE(response.keep_alive());
+        const HttpReply response = client.read();
+        EXPECT_EQ(response.status, status) << coding;
+        EXPECT_FALSE(response.keepAlive);
         EXPECT_EQ(client.readToEnd(), "") << coding;
     }
-    Client client(port);
+    HttpClient client(port);
     client.sendRaw("POST /a/x HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
-    EXPECT_EQ(client.read().body(), "x|abc");
+    EXPECT_EQ(client.read().body, "x|abc");
 }
 
 // Bodies in flight share one budget: a stalled upload holds its part, a body that does not fit
@@ -124,13 +124,13 @@ TEST_F(LimitsTest, OtherTransferCodingsAreNotImplementedAndTheConnectionCloses) 
 TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory) {
     server_->setBodyMemoryLimit(1000);
     const unsigned port = start();
-    Client stalled(port);
+    HttpClient stalled(port);
     stalled.sendRaw("POST /a/stalled HTTP/1.1\r\nContent-Length: 800\r\n\r\n" + std::string(10, 's'));
     // The stalled upload's head has surely been read once a later request on another
     // connection is answered.
     {
-        Client probe(port);
-        EXPECT_EQ(probe.request("GET", "/a/probe").body(), "probe|");
+        HttpClient probe(port);
+        EXPECT_EQ(probe.request("GET", "/a/probe").body, "probe|");
     }
     const std::string too_much[] = {
         "POST /a/big HTTP/1.1\r\nContent-Length: 300\r\n\r\n",
@@ -138,24 +138,24 @@ TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory) {
             "\r\n12c\r\n",
     };
     for (const std::string& bytes : too_much) {
-        Client client(port);
+        HttpClient client(port);
         client.sendRaw(bytes);
-        const Response response = client.read();
-        EXPECT_EQ(response.result_int(), 503) << bytes;
-        EXPECT_FALSE(response.keep_alive());
+        const HttpReply response = client.read();
+        EXPECT_EQ(response.status, 503) << bytes;
+        EXPECT_FALSE(response.keepAlive);
         EXPECT_TRUE(client.closedByServer());
     }
-    Client small(port);
-    EXPECT_EQ(small.request("POST", "/a/small", std::string(150, 'b')).result_int(), 200);
+    HttpClient small(port);
+    EXPECT_EQ(small.request("POST", "/a/small", std::string(150, 'b')).status, 200);
 
     stalled.sendRaw(std::string(790, 's'));
-    EXPECT_EQ(stalled.read().body(), "stalled|" + std::string(800, 's'));
+    EXPECT_EQ(stalled.read().body, "stalled|" + std::string(800, 's'));
     // The share comes back when the server has let the request go, a moment after the reply.
     int status = 0;
     for (int attempt = 0; attempt < 200 && status != 200; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Client later(port);
-        status = later.request("POST", "/a/big", std::string(900, 'b')).result_int();
+        HttpClient later(port);
+        status = later.request("POST", "/a/big", std::string(900, 'b')).status;
     }
     EXPECT_EQ(status, 200);
 }
@@ -171,18 +171,18 @@ TEST_F(LimitsTest, RequestsRunOneAtATimeWaitWithoutHoldingWorkers) {
     std::atomic<int> answered{0};
     for (int i = 0; i < waiting; ++i) {
         clients.emplace_back([port, i, &answered] {
-            Client client(port);
-            if (client.request("GET", "/gate/x?" + std::to_string(i)).body() == std::to_string(i)) ++answered;
+            HttpClient client(port);
+            if (client.request("GET", "/gate/x?" + std::to_string(i)).body == std::to_string(i)) ++answered;
         });
     }
     gate->waitForEntered(1);
     {
-        Client client(port);
-        EXPECT_EQ(client.request("GET", "/a/free").body(), "free|");
+        HttpClient client(port);
+        EXPECT_EQ(client.request("GET", "/a/free").body, "free|");
     }
     {
         // A request the service does not run one at a time goes past the queue.
-        Client client(port);
+        HttpClient client(port);
         client.sendRaw("GET /gate/free?past HTTP/1.1\r\n\r\n");
         gate->waitForEntered(2);
     }
@@ -197,14 +197,14 @@ TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn) {
     auto* gate = new GateService;
     server_->addService("/gate", gate);
     const unsigned port = start();
-    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<HttpClient>> clients;
     for (int i = 0; i < 4; ++i) {
-        clients.push_back(std::make_unique<Client>(port));
+        clients.push_back(std::make_unique<HttpClient>(port));
         clients.back()->sendRaw("GET /gate/x HTTP/1.1\r\n\r\n");
     }
     gate->waitForEntered(1);
     // Every request has reached the queue once a later one to another service is answered.
-    Client(port).request("GET", "/a/x");
+    HttpClient(port).request("GET", "/a/x");
     server_->stop();
     gate->letGo();
     server_->join();
@@ -217,24 +217,24 @@ TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn) {
 TEST_F(LimitsTest, ConnectionLimitAndEachClientsShare) {
     server_->setMaxConnections(4);
     const unsigned port = start();
-    std::vector<std::unique_ptr<Client>> held;
+    std::vector<std::unique_ptr<HttpClient>> held;
     for (int i = 0; i < 2; ++i) {
-        held.push_back(std::make_unique<Client>(port, "127.0.0.1"));
-        EXPECT_EQ(held.back()->request("GET", "/a/first").result_int(), 200);
+        held.push_back(std::make_unique<HttpClient>(port, "127.0.0.1"));
+        EXPECT_EQ(held.back()->request("GET", "/a/first").status, 200);
     }
     for (int i = 0; i < 3; ++i) {
-        Client greedy(port, "127.0.0.1");
+        HttpClient greedy(port, "127.0.0.1");
         EXPECT_TRUE(greedy.closedByServer());
     }
 
     for (int i = 0; i < 2; ++i) {
-        held.push_back(std::make_unique<Client>(port, "127.0.0.2"));
-        EXPECT_EQ(held.back()->request("GET", "/a/second").result_int(), 200);
+        held.push_back(std::make_unique<HttpClient>(port, "127.0.0.2"));
+        EXPECT_EQ(held.back()->request("GET", "/a/second").status, 200);
     }
-    Client waiting(port, "127.0.0.3");  // queued by the kernel, not yet accepted
+    HttpClient waiting(port, "127.0.0.3");  // queued by the kernel, not yet accepted
     waiting.sendRaw("GET /a/waited HTTP/1.1\r\n\r\n");
     held.front().reset();
-    EXPECT_EQ(waiting.read().body(), "waited|");
+    EXPECT_EQ(waiting.read().body, "waited|");
     const std::string log = logAfterStop();
     EXPECT_EQ(count(log, "Client 127.0.0.1 holds 2 connections, its share of the limit"), 1) << log;
     EXPECT_EQ(count(log, "Connection limit of 4 reached"), 1) << log;

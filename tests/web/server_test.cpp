@@ -149,95 +149,95 @@ const std::string bad_request_page =
 
 TEST_F(WebServerTest, RoutesToLongestBoundPrefix) {
     server_->addService("/", new EchoService("root"));
-    Client client(start());
+    HttpClient client(start());
     const std::pair<std::string, std::string> cases[] = {
         {"/a/b/c%2Ex?q=1", "ab|c.x|q=1|"}, {"/a/bc", "a|bc||"}, {"/a", "a|||"},
         {"/a/", "a|||"},                   {"/x/y", "root|x/y||"}, {"/", "root|||"},
         {"/ab", "root|ab||"},
     };
     for (const auto& [target, body] : cases) {
-        const Response response = client.request("GET", target);
-        EXPECT_EQ(response.result_int(), 200) << target;
-        EXPECT_EQ(response.body(), body) << target;
+        const HttpReply response = client.request("GET", target);
+        EXPECT_EQ(response.status, 200) << target;
+        EXPECT_EQ(response.body, body) << target;
     }
-    EXPECT_EQ(client.request("POST", "/a/x?1", "3&4").body(), "a|x|1|3&4");
+    EXPECT_EQ(client.request("POST", "/a/x?1", "3&4").body, "a|x|1|3&4");
 }
 
 TEST_F(WebServerTest, NotFoundPageEchoesTheResourceEscaped) {
-    Client client(start());
-    Response response = client.request("GET", "/nothing?x=1");
-    EXPECT_EQ(response.result_int(), 404);
-    EXPECT_EQ(response.body(),
+    HttpClient client(start());
+    HttpReply response = client.request("GET", "/nothing?x=1");
+    EXPECT_EQ(response.status, 404);
+    EXPECT_EQ(response.body,
               "<html><head>\n<title>404 Not Found</title>\n</head><body>\n<h1>Not Found</h1>\n"
               "<p>The requested URL /nothing was not found on this server.</p>\n</body></html>\n");
     response = client.request("GET", "/x\"<b>");
-    EXPECT_EQ(response.result_int(), 404);
-    EXPECT_NE(response.body().find("/x&quot;&lt;b&gt;"), std::string::npos) << response.body();
+    EXPECT_EQ(response.status, 404);
+    EXPECT_NE(response.body.find("/x&quot;&lt;b&gt;"), std::string::npos) << response.body;
 }
 
 TEST_F(WebServerTest, ThrowingHandlerGetsServerErrorPage) {
-    Client client(start());
-    Response response = client.request("GET", "/throw");
-    EXPECT_EQ(response.result_int(), 500);
-    EXPECT_EQ(response.body(),
+    HttpClient client(start());
+    HttpReply response = client.request("GET", "/throw");
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(response.body,
               "<html><head>\n<title>500 Server Error</title>\n</head><body>\n<h1>Internal Server Error</h1>\n"
               "<p>The server encountered an internal error: <strong>bad &lt;value&gt; &amp; more</strong></p>\n"
               "</body></html>\n");
     EXPECT_NE(log_.str().find(" ERROR pion.net.WebServer HTTP request handler: bad <value> & more"), std::string::npos);
     // A handler that answered before it threw keeps its answer, and nothing follows it.
     response = client.request("GET", "/throw?after");
-    EXPECT_EQ(response.result_int(), 200);
-    EXPECT_EQ(response.body(), "partial");
-    EXPECT_EQ(client.request("GET", "/a/next").body(), "a|next||");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "partial");
+    EXPECT_EQ(client.request("GET", "/a/next").body, "a|next||");
 }
 
 TEST_F(WebServerTest, KeepAliveReusesOneConnectionAndHttp10Closes) {
     const unsigned port = start();
     {
-        Client client(port);
+        HttpClient client(port);
         for (int i = 0; i < 3; ++i) {
-            const Response response = client.request("GET", "/a/" + std::to_string(i));
-            EXPECT_EQ(response.body(), "a|" + std::to_string(i) + "||");
-            EXPECT_TRUE(response.keep_alive());
+            const HttpReply response = client.request("GET", "/a/" + std::to_string(i));
+            EXPECT_EQ(response.body, "a|" + std::to_string(i) + "||");
+            EXPECT_TRUE(response.keepAlive);
         }
             EXPECT_EQ(server_->getConnections(), 1u);
     }
-    Client pipelining(port);
+    HttpClient pipelining(port);
     pipelining.sendRaw("GET /a/1 HTTP/1.1\r\n\r\nGET /a/2 HTTP/1.1\r\n\r\nGET /a/3 HTTP/1.1\r\nConnection: close\r\n\r\n");
-    for (const char* body : {"a|1||", "a|2||", "a|3||"}) EXPECT_EQ(pipelining.read().body(), body);
+    for (const char* body : {"a|1||", "a|2||", "a|3||"}) EXPECT_EQ(pipelining.read().body, body);
     EXPECT_TRUE(pipelining.closedByServer());
 
-    Client old_client(port);
-    const Response response = old_client.request("GET", "/a/old", {}, {}, "HTTP/1.0");
-    EXPECT_EQ(response.body(), "a|old||");
-    EXPECT_FALSE(response.keep_alive());
+    HttpClient old_client(port);
+    const HttpReply response = old_client.request("GET", "/a/old", {}, {}, "HTTP/1.0");
+    EXPECT_EQ(response.body, "a|old||");
+    EXPECT_FALSE(response.keepAlive);
     EXPECT_TRUE(old_client.closedByServer());
 }
 
 TEST_F(WebServerTest, SecondFinishOfOneResponseIsHarmless) {
-    Client client(start());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.request("GET", "/a/x?twice").body(), "a|x|twice|");
-    EXPECT_EQ(client.request("GET", "/a/y").body(), "a|y||");
+    HttpClient client(start());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.request("GET", "/a/x?twice").body, "a|x|twice|");
+    EXPECT_EQ(client.request("GET", "/a/y").body, "a|y||");
 }
 
 TEST_F(WebServerTest, LineBreaksInHeaderValuesCannotAddHeaders) {
-    Client client(start());
-    const Response response = client.request("GET", "/a/x?inject");
-    EXPECT_EQ(response[http::field::content_disposition], "attachment; filename=\"a  Set-Cookie: x\"");
-    EXPECT_EQ(response.count(http::field::set_cookie), 0u);
-    EXPECT_EQ(response.body(), "a|x|inject|");
+    HttpClient client(start());
+    const HttpReply response = client.request("GET", "/a/x?inject");
+    EXPECT_EQ(response.header("Content-Disposition"), "attachment; filename=\"a  Set-Cookie: x\"");
+    EXPECT_EQ(response.headerCount("Set-Cookie"), 0u);
+    EXPECT_EQ(response.body, "a|x|inject|");
 }
 
 TEST_F(WebServerTest, ChunkedSending) {
     const unsigned port = start();
-    Client client(port);
-    Response response = client.request("GET", "/chunks");
-    EXPECT_EQ(response.body(), "onetwothree");
-    EXPECT_TRUE(response.chunked());
-    EXPECT_EQ(response[http::field::content_type], "text/csv");
-    EXPECT_EQ(client.request("GET", "/a/again").body(), "a|again||");  // still kept alive
+    HttpClient client(port);
+    HttpReply response = client.request("GET", "/chunks");
+    EXPECT_EQ(response.body, "onetwothree");
+    EXPECT_TRUE(response.chunked);
+    EXPECT_EQ(response.header("Content-Type"), "text/csv");
+    EXPECT_EQ(client.request("GET", "/a/again").body, "a|again||");  // still kept alive
 
-    Client old_client(port);
+    HttpClient old_client(port);
     old_client.sendRaw("GET /chunks HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
     const std::string raw = old_client.readToEnd();  // ends because the server closes
     EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), "onetwothree");
@@ -258,54 +258,54 @@ TEST_F(WebServerTest, MalformedRequestsGetBadRequestAndTheServerGoesOn) {
         "POST /a HTTP/1.1\r\nContent-Length: 100000000000\r\n\r\n",
     };
     for (const std::string& bytes : cases) {
-        Client client(port);
+        HttpClient client(port);
         client.sendRaw(bytes);
-        const Response response = client.read();
-        EXPECT_EQ(response.result_int(), 400) << bytes;
-        EXPECT_EQ(response.body(), bad_request_page);
-        EXPECT_FALSE(response.keep_alive());
+        const HttpReply response = client.read();
+        EXPECT_EQ(response.status, 400) << bytes;
+        EXPECT_EQ(response.body, bad_request_page);
+        EXPECT_FALSE(response.keepAlive);
         EXPECT_TRUE(client.closedByServer());
     }
-    Client client(port);
-    EXPECT_EQ(client.request("GET", "/a/ok").body(), "a|ok||");
+    HttpClient client(port);
+    EXPECT_EQ(client.request("GET", "/a/ok").body, "a|ok||");
 }
 
 TEST_F(WebServerTest, OversizedHeadersAndAbruptClosesNeverHurtTheServer) {
     const unsigned port = start();
     for (const std::size_t size : {std::size_t(9000), std::size_t(200000)}) {
-        Client client(port);
+        HttpClient client(port);
         try {
             client.sendRaw("GET /a HTTP/1.1\r\nX-Big: " + std::string(size, 'x') + "\r\n\r\n");
-            EXPECT_EQ(client.read().result_int(), 400);
+            EXPECT_EQ(client.read().status, 400);
         } catch (const boost::system::system_error&) {
             // The server closed the connection while the client was still sending: also fine.
         }
     }
     for (const std::string partial : {"GET /a HTT", "POST /a HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"}) {
-        Client client(port);
+        HttpClient client(port);
         client.sendRaw(partial);
     }  // the client goes away
-    Client client(port);
-    EXPECT_EQ(client.request("GET", "/a/ok").body(), "a|ok||");
+    HttpClient client(port);
+    EXPECT_EQ(client.request("GET", "/a/ok").body, "a|ok||");
 }
 
 TEST_F(WebServerTest, SlowClientLosesItsConnection) {
     server_->setTimeouts(std::chrono::milliseconds(200), std::chrono::milliseconds(200), std::chrono::seconds(5));
     const unsigned port = start();
-    Client header_client(port);
+    HttpClient header_client(port);
     header_client.sendRaw("GET /a HTTP/1.1\r\nHost: x\r\n");
     EXPECT_TRUE(header_client.closedByServer());
-    Client body_client(port);
+    HttpClient body_client(port);
     body_client.sendRaw("POST /a HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
     EXPECT_TRUE(body_client.closedByServer());
 }
 
 TEST_F(WebServerTest, ExpectContinue) {
-    Client client(start());
+    HttpClient client(start());
     client.sendRaw("POST /a/x HTTP/1.1\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n");
-    EXPECT_EQ(client.read().result_int(), 100);
+    EXPECT_EQ(client.read().status, 100);
     client.sendRaw("abc");
-    EXPECT_EQ(client.read().body(), "a|x||abc");
+    EXPECT_EQ(client.read().body, "a|x||abc");
 }
 
 TEST_F(WebServerTest, ServiceBindingErrors) {
@@ -323,7 +323,7 @@ TEST(WebServerStop, StopWhileAHandlerBlocksIsClean) {
     server->start();
     const unsigned port = server->getPort();
     std::thread client_thread([port] {
-        Client client(port);
+        HttpClient client(port);
         client.sendRaw("GET /block HTTP/1.1\r\n\r\n");
         client.readToEnd();  // ends when the server closes the connection
     });
@@ -360,16 +360,16 @@ TEST(WebServerPool, SevenBlockedHandlersLeaveAWorkerForOthers) {
     std::vector<std::thread> blocked;
     for (int i = 0; i < 7; ++i) {
         blocked.emplace_back([port] {
-            Client client(port);
-            EXPECT_EQ(client.request("GET", "/block").result_int(), 200);
+            HttpClient client(port);
+            EXPECT_EQ(client.request("GET", "/block").status, 200);
         });
     }
     {
         std::unique_lock<std::mutex> lock(state->mutex);
         state->changed.wait(lock, [&] { return state->inside == 7; });
     }
-    Client client(port);
-    EXPECT_EQ(client.request("GET", "/a/free").body(), "a|free||");
+    HttpClient client(port);
+    EXPECT_EQ(client.request("GET", "/a/free").body, "a|free||");
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->release = true;

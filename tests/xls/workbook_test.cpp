@@ -1,6 +1,6 @@
 #include "readers.h"
 
-#include "../config/scratch.h"
+#include "ScratchDir.h"
 
 #include "Error.h"
 #include "Workbook.h"

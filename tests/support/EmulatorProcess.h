@@ -1,5 +1,4 @@
-#ifndef TESTS_MEASURE_EMULATORPROCESS_H
-#define TESTS_MEASURE_EMULATORPROCESS_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -26,13 +25,13 @@ public:
     void pause() const;
     void resume() const;
 
+    // Closes the standard input and waits for the end (kills the process after 5 s): the exit
+    // code, or -1 when the process had to be killed or was ended by a signal.
+    int finish();
+
 private:
-    // Closes the standard input and waits for the end (kills the process after 5 s).
-    void shutDown();
 
     pid_t pid_ = -1;
     int input_ = -1;
     std::string path_;
 };
-
-#endif

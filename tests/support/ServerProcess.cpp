@@ -1,4 +1,4 @@
-#include "server_process.h"
+#include "ServerProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 

@@ -7,6 +7,7 @@
 #include "Device.h"
 #include "DeviceModel.h"
 #include "Emulator.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,6 @@ class AdapterEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kvel3-device-XXXXXX";
-        root_ = ::mkdtemp(pattern);
         const std::string adapter = root_ + "/class/net/eth0";
         ::mkdir((root_ + "/class").c_str(), 0700);
         ::mkdir((root_ + "/class/net").c_str(), 0700);
@@ -41,10 +40,10 @@ public:
         std::ofstream(adapter + "/address") << "02:42:ac:11:00:02\n";
         ::setenv("KVEL3_SYSFS_ROOT", root_.c_str(), 1);
     }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
 private:
-    std::string root_;
+    ScratchDir folder_;
+    std::string root_ = folder_.path().string();
 };
 
 // The body's command and payload of a frame the emulator received.

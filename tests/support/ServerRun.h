@@ -1,8 +1,7 @@
-#ifndef TESTS_MEASURE_SERVERRUN_H
-#define TESTS_MEASURE_SERVERRUN_H
+#pragma once
 
-#include "sandbox.h"
-#include "server_process.h"
+#include "Sandbox.h"
+#include "ServerProcess.h"
 
 #include <memory>
 #include <string>
@@ -24,5 +23,3 @@ public:
     unsigned short port;
     std::unique_ptr<ServerProcess> process;
 };
-
-#endif

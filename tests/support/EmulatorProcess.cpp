@@ -68,7 +68,7 @@ EmulatorProcess::EmulatorProcess(const std::vector<std::string>& arguments)
     }
     ::close(out[0]);
     if (line.empty()) {
-        shutDown();
+        finish();
         throw std::runtime_error("the emulator named no terminal");
     }
     path_ = line;
@@ -76,26 +76,29 @@ EmulatorProcess::EmulatorProcess(const std::vector<std::string>& arguments)
 
 EmulatorProcess::~EmulatorProcess()
 {
-    shutDown();
+    finish();
 }
 
-void EmulatorProcess::shutDown()
+int EmulatorProcess::finish()
 {
     if (input_ >= 0) {
         ::close(input_);
         input_ = -1;
     }
-    if (pid_ > 0) {
-        resume();
-        int status = 0;
-        for (int i = 0; i < 500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
-            ::usleep(10000);
-        if (::waitpid(pid_, &status, WNOHANG) == 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
+    if (pid_ <= 0)
+        return -1;
+    resume();
+    int status = 0;
+    pid_t reaped = 0;
+    for (int i = 0; i < 500 && (reaped = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i)
+        ::usleep(10000);
+    if (reaped != pid_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        status = -1;
     }
+    pid_ = -1;
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void EmulatorProcess::pause() const

@@ -9,13 +9,13 @@
 #include <stdexcept>
 #include <string>
 
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, under $TMPDIR or /tmp, removed with everything in it afterwards.
 class ScratchDir {
 public:
     ScratchDir()
     {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kvel3-config-XXXXXX";
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kvel3-test-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
@@ -30,6 +30,15 @@ public:
 
     const boost::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+    // Writes the bytes to the file at the relative path, making its folders; the file's path.
+    boost::filesystem::path write(const std::string& name, const std::string& bytes) const
+    {
+        const boost::filesystem::path file = path_ / name;
+        boost::filesystem::create_directories(file.parent_path());
+        std::ofstream(file.string(), std::ios::binary) << bytes;
+        return file;
+    }
 
 private:
     boost::filesystem::path path_;

@@ -1,38 +1,23 @@
-#include "sandbox.h"
+#include "Sandbox.h"
 
-#include "server_process.h"
+#include "ServerProcess.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/filesystem/operations.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
-
-#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
-Sandbox::Sandbox()
+Sandbox::Sandbox() : root_(folder_.path())
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kvel3-server-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
     fs::create_directories(configFolder());
     fs::create_directories(root_ / "registry");
     fs::create_directories(root_ / "sys/devices/usb/ttyUSB0");
     fs::create_directories(root_ / "sys/class/tty/ttyUSB0");
     fs::create_symlink(root_ / "sys/devices/usb/ttyUSB0", root_ / "sys/class/tty/ttyUSB0/device");
-}
-
-Sandbox::~Sandbox()
-{
-    boost::system::error_code ignored;
-    fs::remove_all(root_, ignored);
 }
 
 fs::path Sandbox::configFolder() const
@@ -42,10 +27,7 @@ fs::path Sandbox::configFolder() const
 
 void Sandbox::writeFile(const std::string& path, const std::string& text) const
 {
-    const fs::path file = root_ / path;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file.string(), std::ios::binary | std::ios::trunc);
-    out << text;
+    folder_.write(path, text);
 }
 
 void Sandbox::removeSerialPorts() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScratchDir.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <map>
@@ -12,7 +14,6 @@
 class Sandbox {
 public:
     Sandbox();
-    ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
@@ -31,6 +32,7 @@ public:
     std::vector<std::string> events() const;
 
 private:
+    ScratchDir folder_;
     boost::filesystem::path root_;
 };
 
