@@ -9,6 +9,9 @@
 
 #include <string>
 
+// The registry key whose values list the serial ports of the machine.
+constexpr const char* serialPortKeyPath = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+
 // The common application-data folder: the folder that $KVEL3_COMMON_APPDATA names, else
 // /var/lib; created when it is missing. Empty when it is missing and cannot be created.
 std::string getCommonAppDataPath();

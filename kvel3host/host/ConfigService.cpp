@@ -27,7 +27,6 @@ namespace {
 
 using ConfigPtr = boost::shared_ptr<movra::config::ConfigBackend>;
 
-const char* const serialPortKey = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 // Only services entries whose names begin with this are measurement entries with a port.
 const std::string deviceEntryPrefix = "device";
 
@@ -108,7 +107,7 @@ void applyChanges(const std::string& body)
 void writeSerialPorts(NodeWriter& out)
 {
     try {
-        const movra::config::RegistryKey key(serialPortKey, true);
+        const movra::config::RegistryKey key(serialPortKeyPath, true);
         for (const std::string& name : key.valueNames()) {
             const std::string port = key.getValue(name);
             traceOutput("**** PORT " + name + " " + port);

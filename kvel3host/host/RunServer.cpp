@@ -42,7 +42,7 @@ const pion::PionLogger& webServerLog()
 void listSerialPorts()
 {
     try {
-        movra::config::RegistryKey key("HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", true);
+        movra::config::RegistryKey key(serialPortKeyPath, true);
         for (const std::string& name : key.valueNames())
             std::cout << "Serial device " << name << " = " << key.getValue(name) << std::endl;
     } catch (const std::exception& e) {
