@@ -5,6 +5,7 @@
 #include "ConfigurationDecoder.h"
 #include "DeviceTrace.h"
 
+#include "LinkCommands.h"
 #include "Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/hexdump.h"
@@ -22,6 +23,8 @@ namespace {
 using Lock = boost::recursive_mutex::scoped_lock;
 
 constexpr int wakeUpLength = 84;
+// The diagnostic read covers bank 0 from address 0.
+constexpr unsigned diagnosticLength = 64;
 constexpr int tableFailures = 10;
 // Part numbers travel as one byte.
 constexpr int maxTableParts = 256;
@@ -168,6 +171,19 @@ bool Device::isLoggedIn()
     return loggedIn;
 }
 
+int Device::guardedExchange(std::ostream& trace, const char* title, const std::function<int(Protocol&)>& exchange)
+{
+    if (!link)
+        return Protocol::notConnected;
+    try {
+        return exchange(*link);
+    } catch (const movra::exception::io_error& e) {
+        disconnect();
+        printExceptionBlock(trace, title, e.what());
+        return Protocol::notConnected;
+    }
+}
+
 bool Device::ping(int byteCount)
 {
     Lock lock(mutex);
@@ -176,74 +192,62 @@ bool Device::ping(int byteCount)
 
 int Device::doPing(int byteCount)
 {
-    if (!link)
-        return Protocol::notConnected;
-    try {
+    return guardedExchange(std::cout, "Device::doPing() - disconnected", [&](Protocol& link) -> int {
         std::vector<std::uint8_t> sent(static_cast<std::size_t>(std::max(byteCount, 0)));
-        link->beginFrame();
-        link->putByte(0x00);
+        link.beginFrame();
+        link.putByte(linkcmd::ping);
         for (std::uint8_t& byte : sent) {
             byte = static_cast<std::uint8_t>(std::rand());
-            link->putByte(byte);
+            link.putByte(byte);
         }
-        link->endFrame();
-        if (const int result = exchangeOnce(*link, ""))
+        link.endFrame();
+        if (const int result = exchangeOnce(link, ""))
             return result;
-        if (link->replyCode() != 0x01) {
+        if (link.replyCode() != linkcmd::pingReply) {
             std::cerr << "ping reply error" << std::endl;
             return Protocol::rxError;
         }
-        if (link->replyPayloadLength() != static_cast<int>(sent.size())) {
+        if (link.replyPayloadLength() != static_cast<int>(sent.size())) {
             std::cerr << "ping reply has wrong size" << std::endl;
             return Protocol::rxError;
         }
-        if (!std::equal(sent.begin(), sent.end(), link->replyPayload())) {
+        if (!std::equal(sent.begin(), sent.end(), link.replyPayload())) {
             std::cerr << "ping reply content does not match" << std::endl;
             return Protocol::rxError;
         }
         std::cerr << "ping with " << sent.size() << " bytes finished successfully" << std::endl;
         return Protocol::success;
-    } catch (const movra::exception::io_error& e) {
-        disconnect();
-        printExceptionBlock(std::cout, "Device::doPing() - disconnected", e.what());
-        return Protocol::notConnected;
-    }
+    });
 }
 
 int Device::getId(const std::vector<std::string>& texts)
 {
-    if (!link)
-        return Protocol::notConnected;
-    try {
-        link->beginFrame();
-        link->putByte(0x30);
+    return guardedExchange(std::cout, "Device::getId() - disconnected", [&](Protocol& link) -> int {
+        link.beginFrame();
+        link.putByte(linkcmd::getId);
         for (const std::string& text : texts) {
             for (char c : text)
-                link->putByte(static_cast<std::uint8_t>(c));
-            link->putByte(0);
+                link.putByte(static_cast<std::uint8_t>(c));
+            link.putByte(0);
         }
-        link->endFrame();
-        link->printTxFrame();
+        link.endFrame();
+        link.printTxFrame();
         std::clog << std::endl;
-        if (link->doTxRx(200, 3) != Protocol::success) {
+        if (link.doTxRx(200, 3) != Protocol::success) {
             std::cerr << "doGetId() error" << std::endl;
             return Protocol::rxError;
         }
-        link->printRxFrame();
+        link.printRxFrame();
         std::clog << std::endl;
-        if (link->replyCode() != 0x31) {
+        if (link.replyCode() != linkcmd::getIdReply) {
             std::cerr << "getId reply error" << std::endl
-                      << "buf[2]==0x" << std::hex << static_cast<unsigned>(link->replyCode()) << std::dec
+                      << "buf[2]==0x" << std::hex << static_cast<unsigned>(link.replyCode()) << std::dec
                       << std::endl;
             return Protocol::rxError;
         }
         std::cerr << "getId finished" << std::endl;
         return Protocol::success;
-    } catch (const movra::exception::io_error& e) {
-        disconnect();
-        printExceptionBlock(std::cout, "Device::getId() - disconnected", e.what());
-        return Protocol::notConnected;
-    }
+    });
 }
 
 namespace {
@@ -257,9 +261,9 @@ struct TableCommand {
     const char* exceptionTitle;
 };
 
-const TableCommand stringsCommand = {0x20, 0x21, 0x22, "readStrings() error", "Device::readStrings(",
+const TableCommand stringsCommand = {linkcmd::readNames, linkcmd::namesMore, linkcmd::namesLast, "readStrings() error", "Device::readStrings(",
                                      "Device::readStrings() - disconnected"};
-const TableCommand structureCommand = {0x10, 0x11, 0x12, "readConfiguration error", "Device::readConfiguration(",
+const TableCommand structureCommand = {linkcmd::readStructure, linkcmd::structureMore, linkcmd::structureLast, "readConfiguration error", "Device::readConfiguration(",
                                        "Device::readConfiguration() - disconnected"};
 
 int readTablePart(Protocol& link, const TableCommand& table, int part, std::string& data)
@@ -289,60 +293,42 @@ int readTablePart(Protocol& link, const TableCommand& table, int part, std::stri
 
 int Device::readStrings(int part, std::string& data)
 {
-    if (!link)
-        return Protocol::notConnected;
-    try {
-        return readTablePart(*link, stringsCommand, part, data);
-    } catch (const movra::exception::io_error& e) {
-        disconnect();
-        printExceptionBlock(std::cout, stringsCommand.exceptionTitle, e.what());
-        return Protocol::notConnected;
-    }
+    return guardedExchange(std::cout, stringsCommand.exceptionTitle, [&](Protocol& link) -> int {
+        return readTablePart(link, stringsCommand, part, data);
+    });
 }
 
 int Device::readConfiguration(int part, std::string& data)
 {
-    if (!link)
-        return Protocol::notConnected;
-    try {
-        return readTablePart(*link, structureCommand, part, data);
-    } catch (const movra::exception::io_error& e) {
-        disconnect();
-        printExceptionBlock(std::cout, structureCommand.exceptionTitle, e.what());
-        return Protocol::notConnected;
-    }
+    return guardedExchange(std::cout, structureCommand.exceptionTitle, [&](Protocol& link) -> int {
+        return readTablePart(link, structureCommand, part, data);
+    });
 }
 
 int Device::readValues()
 {
     Lock lock(mutex);
-    if (!link)
-        return Protocol::notConnected;
-    try {
-        link->beginFrame();
-        for (std::uint8_t byte : {0x40, 0x00, 0x00, 0x00, 0x40})
-            link->putByte(byte);
-        link->endFrame();
-        if (const int result = exchangeOnce(*link, "readValues "))
+    return guardedExchange(std::cout, "Device::readValues() - disconnected", [&](Protocol& link) -> int {
+        link.beginFrame();
+        link.putByte(linkcmd::readRange);
+        putRangeHeader(link, 0, 0, diagnosticLength);
+        link.endFrame();
+        if (const int result = exchangeOnce(link, "readValues "))
             return result;
-        if (link->replyCode() != 0x41) {
+        if (link.replyCode() != linkcmd::rangeReply) {
             std::cerr << "readValues reply error" << std::endl;
             return Protocol::rxError;
         }
-        movra::io::hexdump(link->receivedFrame(), link->receivedLength());
-        std::cerr << "size: " << link->receivedLength() << std::endl
+        movra::io::hexdump(link.receivedFrame(), link.receivedLength());
+        std::cerr << "size: " << link.receivedLength() << std::endl
                   << "**********" << std::endl
-                  << std::string(reinterpret_cast<const char*>(link->replyPayload()),
-                                 static_cast<std::size_t>(std::max(link->replyPayloadLength(), 0)))
+                  << std::string(reinterpret_cast<const char*>(link.replyPayload()),
+                                 static_cast<std::size_t>(std::max(link.replyPayloadLength(), 0)))
                   << std::endl
                   << "**********" << std::endl
                   << "readValues finished" << std::endl;
         return Protocol::success;
-    } catch (const movra::exception::io_error& e) {
-        disconnect();
-        printExceptionBlock(std::cout, "Device::readValues() - disconnected", e.what());
-        return Protocol::notConnected;
-    }
+    });
 }
 
 bool Device::readTable(bool strings, std::string& data)
@@ -423,7 +409,7 @@ void Device::initialize()
 
     std::cout << "Device::initialize() - trying to login with MAC" << std::endl;
     const std::uint8_t key[8] = {0, 0, mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]};
-    login(key, 0x13);
+    login(key, adapterLogin);
 
     std::cout << "Device::initialize() - updating login status" << std::endl;
     updateLoginStatus();

@@ -9,6 +9,8 @@
 #include <boost/thread/recursive_mutex.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +105,12 @@ public:
     int readValueDirect(const EntryDescription& description, std::uint8_t* destination);
     int writeValueDirect(const EntryDescription& description, const std::uint8_t* source);
 
+    // Login modes: at connection with the key made of the adapter address, with a key made
+    // from a password, and the mode a logout writes.
+    static constexpr std::uint8_t adapterLogin = 0x13;
+    static constexpr std::uint8_t passwordLogin = 0x11;
+    static constexpr std::uint8_t loggedOut = 0x10;
+
     void login(const std::uint8_t key[8], std::uint8_t mode);
     void logout();
     void writeHostKey(const std::uint8_t key[8]);
@@ -128,6 +136,10 @@ public:
     boost::recursive_mutex mutex;
 
 private:
+    // One exchange on the link: without a link, notConnected; a failure of the link itself
+    // (io_error) disconnects, writes the exception banner with `title` (none when null) to
+    // `trace` and answers notConnected; otherwise the exchange's own result.
+    int guardedExchange(std::ostream& trace, const char* title, const std::function<int(Protocol&)>& exchange);
     // Sends one range to the device (read: 0x40, write: 0x50) and checks the reply.
     int exchangeDirect(std::uint8_t command, const EntryDescription& description, const std::uint8_t* source,
                        std::uint8_t* destination, bool secret);

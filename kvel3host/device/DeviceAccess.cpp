@@ -7,7 +7,9 @@
 #include "NodeWriter.h"
 #include "RangeWalk.h"
 
+#include "LinkCommands.h"
 #include "Protocol.h"
+#include "TypeCodes.h"
 #include "movra/exception/io_error.h"
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlbasestream.h"
@@ -21,15 +23,10 @@ namespace {
 
 using Lock = boost::recursive_mutex::scoped_lock;
 
-constexpr std::uint8_t readCommand = 0x40;
-constexpr std::uint8_t writeCommand = 0x50;
-constexpr std::uint8_t rangeReply = 0x41;
-constexpr std::uint8_t logoutMode = 0x10;
-
 // Device values reached by address rather than through the bank images.
-const EntryDescription loginKey(0x12, 5, 0, 8);
-const EntryDescription loginMode(0x12, 5, 8, 1);
-const EntryDescription hostKey(0x12, 4, 0, 8);
+const EntryDescription loginKey(typecode::hex, 5, 0, 8);
+const EntryDescription loginMode(typecode::hex, 5, 8, 1);
+const EntryDescription hostKey(typecode::hex, 4, 0, 8);
 
 const char* const asterisks29 = "*****************************";
 
@@ -211,46 +208,40 @@ void Device::handleUpdateRequests()
         std::cout << "*************************" << std::endl;
         return;
     }
-    try {
+    guardedExchange(std::cout, nullptr, [&](Protocol& link) -> int {
         RangeWalk walk(RangeWalk::update);
         while (walk.pending(banks)) {
-            link->beginFrame();
-            link->putByte(readCommand);
-            walk.buildFrame(banks, *link);
-            link->endFrame();
-            if (link->doTxRx(100, 3) != Protocol::success)
-                return;
-            walk.applyReply(banks, *link, link->replyPayloadLength());
+            link.beginFrame();
+            link.putByte(linkcmd::readRange);
+            walk.buildFrame(banks, link);
+            link.endFrame();
+            if (const int result = link.doTxRx(100, 3))
+                return result;
+            walk.applyReply(banks, link, link.replyPayloadLength());
         }
-    } catch (const movra::exception::io_error& e) {
-        disconnect();
-        printExceptionBlock(std::cout, nullptr, e.what());
-    }
+        return Protocol::success;
+    });
 }
 
 void Device::handleWriteRequests()
 {
     Lock lock(mutex);
-    if (!link)
-        return;
-    try {
+    guardedExchange(std::cout, nullptr, [&](Protocol& link) -> int {
         RangeWalk walk(RangeWalk::write);
         while (walk.pending(banks)) {
-            link->beginFrame();
-            link->putByte(writeCommand);
-            walk.buildFrame(banks, *link);
-            link->endFrame();
+            link.beginFrame();
+            link.putByte(linkcmd::writeRange);
+            walk.buildFrame(banks, link);
+            link.endFrame();
             std::cerr << "WRITE REQUEST " << walk.frameBudget() << ' ' << walk.dataBudget() << std::endl;
-            if (link->doTxRx(1000, 3) != Protocol::success) {
+            if (const int result = link.doTxRx(1000, 3)) {
                 std::cerr << "handleWriteRequests error" << std::endl;
-                return;
+                return result;
             }
-            walk.applyReply(banks, *link, link->replyPayloadLength());
+            walk.applyReply(banks, link, link.replyPayloadLength());
         }
-    } catch (const movra::exception::io_error& e) {
-        disconnect();
-        printExceptionBlock(std::cout, nullptr, e.what());
-    }
+        return Protocol::success;
+    });
 }
 
 // --- direct access ---
@@ -259,63 +250,56 @@ int Device::exchangeDirect(std::uint8_t command, const EntryDescription& descrip
                            std::uint8_t* destination, bool secret)
 {
     Lock lock(mutex);
-    if (!link)
-        return Protocol::notConnected;
-    const bool reading = command == readCommand;
-    // One range header carries the address in 16 bits and the length in one byte.
-    if (description.size < 0 || description.size > 255 || description.address < 0 || description.address > 0xFFFF)
-        return Protocol::rxError;
-    try {
-        link->beginFrame();
-        link->putByte(command);
-        link->putByte(static_cast<std::uint8_t>(description.bank));
-        link->putByte(static_cast<std::uint8_t>(description.address >> 8));
-        link->putByte(static_cast<std::uint8_t>(description.address));
-        link->putByte(static_cast<std::uint8_t>(description.size));
+    const bool reading = command == linkcmd::readRange;
+    const char* const disconnected = reading ? nullptr : "Device::writeValueDirect() - disconnected";
+    return guardedExchange(std::cerr, disconnected, [&](Protocol& link) -> int {
+        // One range header carries the address in 16 bits and the length in one byte.
+        if (description.size < 0 || description.size > 255 || description.address < 0 || description.address > 0xFFFF)
+            return Protocol::rxError;
+        link.beginFrame();
+        link.putByte(command);
+        putRangeHeader(link, static_cast<std::uint8_t>(description.bank), static_cast<unsigned>(description.address),
+                       static_cast<unsigned>(description.size));
         if (secret)
-            link->markSecret();
+            link.markSecret();
         for (int i = 0; !reading && i < description.size; ++i)
-            link->putByte(source[i]);
-        link->endFrame();
-        if (link->doTxRx(100, 3) != Protocol::success) {
+            link.putByte(source[i]);
+        link.endFrame();
+        if (link.doTxRx(100, 3) != Protocol::success) {
             std::cerr << (reading ? "readValueDirect error" : "writeValueDirect error") << std::endl;
             return Protocol::rxError;
         }
         const char* const replyError =
             reading ? "Device::readValueDirect() - reply error" : "Device::writeValueDirect() - reply error";
-        if (link->replyCode() != rangeReply) {
+        if (link.replyCode() != linkcmd::rangeReply) {
             std::cerr << "********* ERROR *********" << std::endl
                       << replyError << std::endl
-                      << " code = 0x" << std::hex << static_cast<unsigned>(link->replyCode()) << std::dec << std::endl
+                      << " code = 0x" << std::hex << static_cast<unsigned>(link.replyCode()) << std::dec << std::endl
                       << asterisks29 << std::endl;
             return Protocol::rxError;
         }
         if (reading) {
-            if (link->receivedLength() != description.size + 5) {
+            if (link.receivedLength() != description.size + 5) {
                 std::cerr << "********* ERROR *********" << std::endl
                           << replyError << std::endl
                           << " size error" << std::endl
                           << asterisks29 << std::endl;
                 return Protocol::rxError;
             }
-            std::copy(link->replyPayload(), link->replyPayload() + description.size, destination);
+            std::copy(link.replyPayload(), link.replyPayload() + description.size, destination);
         }
         return Protocol::success;
-    } catch (const movra::exception::io_error& e) {
-        disconnect();
-        printExceptionBlock(std::cerr, reading ? nullptr : "Device::writeValueDirect() - disconnected", e.what());
-        return Protocol::notConnected;
-    }
+    });
 }
 
 int Device::readValueDirect(const EntryDescription& description, std::uint8_t* destination)
 {
-    return exchangeDirect(readCommand, description, nullptr, destination, false);
+    return exchangeDirect(linkcmd::readRange, description, nullptr, destination, false);
 }
 
 int Device::writeValueDirect(const EntryDescription& description, const std::uint8_t* source)
 {
-    return exchangeDirect(writeCommand, description, source, nullptr, false);
+    return exchangeDirect(linkcmd::writeRange, description, source, nullptr, false);
 }
 
 void Device::login(const std::uint8_t key[8], std::uint8_t mode)
@@ -323,14 +307,14 @@ void Device::login(const std::uint8_t key[8], std::uint8_t mode)
     std::cout << "LOGIN (0x" << std::hex << static_cast<unsigned>(mode) << std::dec << "): " << maskedBytes(8)
               << std::endl;
     Lock lock(mutex);
-    exchangeDirect(writeCommand, loginKey, key, nullptr, true);
+    exchangeDirect(linkcmd::writeRange, loginKey, key, nullptr, true);
     writeValueDirect(loginMode, &mode);
 }
 
 void Device::logout()
 {
     Lock lock(mutex);
-    const std::uint8_t mode = logoutMode;
+    const std::uint8_t mode = loggedOut;
     writeValueDirect(loginMode, &mode);
 }
 
@@ -338,7 +322,7 @@ void Device::writeHostKey(const std::uint8_t key[8])
 {
     std::cout << "HOSTKEY: " << maskedBytes(8) << std::endl;
     Lock lock(mutex);
-    exchangeDirect(writeCommand, hostKey, key, nullptr, true);
+    exchangeDirect(linkcmd::writeRange, hostKey, key, nullptr, true);
 }
 
 void Device::updateLoginStatus()

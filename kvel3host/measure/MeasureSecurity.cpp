@@ -57,7 +57,7 @@ void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& c
 
         if (action == "login") {
             const std::array<std::uint8_t, 8> key = passwordKey(password);
-            device.login(key.data(), 0x11);
+            device.login(key.data(), Device::passwordLogin);
             device.disconnect();
             device.connect();
             if (permanent) {

@@ -1,5 +1,6 @@
 #include "Bank.h"
 
+#include "LinkCommands.h"
 #include "Protocol.h"
 
 #include <algorithm>
@@ -20,14 +21,6 @@ void reportOutOfBounds(const char* what, unsigned address, unsigned count, std::
     std::cout << what << std::endl
               << "       index: " << address << " size: " << count << std::endl
               << "       data.size(): " << size << std::endl;
-}
-
-void putRangeHeader(Protocol& link, std::uint8_t bankNumber, unsigned start, unsigned length)
-{
-    link.putByte(bankNumber);
-    link.putByte(std::uint8_t(start >> 8));
-    link.putByte(std::uint8_t(start));
-    link.putByte(std::uint8_t(length));
 }
 
 }  // namespace
