@@ -1,7 +1,9 @@
 #include "movra/xml/oxmlstream.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "movra/xml/chars.h"
 #include "movra/xml/writable.h"
 
 namespace movra {
@@ -71,9 +73,12 @@ void oxmlstream::indent(int depth)
 }
 
 // `&`, `<` and `>` are replaced everywhere, the double quote only inside attribute
-// values; every other byte passes unchanged.
+// values. Control bytes that XML cannot carry (a device text or a folder name may hold any
+// byte) become `controlReplacement`, so that every document stays well formed; every other
+// byte passes unchanged.
 void oxmlstream::writeEscaped(const std::string& s, bool inAttribute)
 {
+    static const char controlText[] = {controlReplacement, '\0'};
     const char* p = s.data();
     const char* const end = p + s.size();
     const char* run = p;
@@ -88,7 +93,11 @@ void oxmlstream::writeEscaped(const std::string& s, bool inAttribute)
                 continue;
             replacement = "&quot;";
             break;
-        default: continue;
+        default:
+            if (!isForbiddenControl(*p))
+                continue;
+            replacement = controlText;
+            break;
         }
         put(run, static_cast<std::size_t>(p - run));
         put(replacement, std::strlen(replacement));
@@ -146,13 +155,20 @@ oxmlstream& oxmlstream::writeText(const text& n)
     return *this;
 }
 
-// CDATA sections, instructions and comments each start on a line of their own.
+// CDATA sections, instructions and comments each start on a line of their own. Their bodies
+// are not escaped, but lose the control bytes that XML cannot carry, as texts do.
 void oxmlstream::writeMarkup(const char* open, const std::string& body, const char* close)
 {
     closePending();
     indent(0);
     put(open, std::strlen(open));
-    put(body);
+    if (holdsForbiddenControl(body)) {
+        std::string cleaned = body;
+        std::replace_if(cleaned.begin(), cleaned.end(), isForbiddenControl, controlReplacement);
+        put(cleaned);
+    } else {
+        put(body);
+    }
     put(close, std::strlen(close));
     state = 2;
 }

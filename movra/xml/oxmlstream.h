@@ -14,6 +14,9 @@ namespace xml {
 // two blanks a level; compact layout writes no line breaks at all. With inlineText
 // a text follows its start tag directly and the end tag stays on the same line.
 // The writer checks no call order and never closes what the caller left open.
+// Whatever bytes a text, an attribute value or the body of a comment, CDATA section or
+// instruction holds, the document stays well formed: the control bytes that XML 1.0 cannot
+// carry are replaced (chars.h). Names are written as they are.
 class oxmlstream : public oxmlbasestream {
 public:
     oxmlstream(std::ostream& output, bool compact);

@@ -93,11 +93,20 @@ TEST(XmlWriter, WriteDispatchesOnTypeCode)
 
 TEST(XmlWriter, Escaping)
 {
-    const std::string raw = "&<>\"'\x01\x80\xff";
-    EXPECT_EQ(written(true, [&](oxmlstream& w) { w.writeText(text(raw)); }), "&amp;&lt;&gt;\"'\x01\x80\xff");
+    // Control bytes that XML cannot carry become "?"; tab, line feed, carriage return and
+    // bytes above 127 pass.
+    const std::string raw = std::string("&<>\"'\x01\x1b\x80\xff\t\n\r") + '\0';
+    EXPECT_EQ(written(true, [&](oxmlstream& w) { w.writeText(text(raw)); }),
+              "&amp;&lt;&gt;\"'??\x80\xff\t\n\r?");
     EXPECT_EQ(written(true, [&](oxmlstream& w) { w.writeStartTag(tag("x")).writeAttribute(attribute("v", raw)); }),
-              "<x v=\"&amp;&lt;&gt;&quot;'\x01\x80\xff\"");
-    // Names, comments, CDATA and instructions are written as they are.
+              "<x v=\"&amp;&lt;&gt;&quot;'??\x80\xff\t\n\r?\"");
+    EXPECT_EQ(written(true,
+                      [](oxmlstream& w) {
+                          w.writeComment(comment("a\x02")).writeCData(cdata("\x1f")).writeInstruction(
+                              instruction("p", "\x0b"));
+                      }),
+              "<!--a?--><![CDATA[?]]><?p ?\?>");
+    // Names, comments, CDATA and instructions are not escaped.
     EXPECT_EQ(written(true,
                       [](oxmlstream& w) {
                           w.writeComment(comment("<&>")).writeCData(cdata("<&>")).writeInstruction(
