@@ -5,6 +5,7 @@
 #include "RunServer.h"
 #include "ServiceShell.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,6 +26,9 @@ void runProgram(int argc, char** argv)
 {
     // Before any thread exists, so that every thread inherits the blocked control signals.
     blockControlSignals();
+    // A file-size limit must fail the one write that crosses it (EFBIG), which the recorder
+    // survives, instead of killing the whole server.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     ProgramState& state = programState();
     state.argc = argc;
