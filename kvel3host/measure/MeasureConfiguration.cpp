@@ -5,6 +5,7 @@
 #include "NodeWriter.h"
 #include "ParameterParts.h"
 
+#include "movra/xml/chars.h"
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlstream.h"
 
@@ -16,6 +17,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
@@ -41,11 +43,22 @@ std::string quotedString(const std::string& text)
     return result + "\"";
 }
 
+const char* controlCharacterInDocument()
+{
+    return "control character in the document";
+}
+
 // Loads the values of a configuration document into the device and sends them; false when
 // the document or a value failed.
 bool loadConfiguration(Device& device, const MultipartPart& file)
 {
-    std::istringstream input(file.text());
+    std::string text = file.text();
+    // Such a document is no XML, and its values would make every later document malformed.
+    if (movra::xml::holdsForbiddenControl(text)) {
+        std::cerr << "\nXML ERROR: " << controlCharacterInDocument() << std::flush;
+        return false;
+    }
+    std::istringstream input(std::move(text));
     movra::xml::ixmlstream reader(input);
     reader.skipComments = false;
     reader.normalizeWhitespace = true;

@@ -5,6 +5,8 @@
 #include "ParameterParts.h"
 #include "ValueReply.h"
 
+#include "movra/xml/chars.h"
+
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/HTTPTypes.hpp"
 
@@ -24,6 +26,11 @@ using Lock = boost::recursive_mutex::scoped_lock;
 void traceLine(const std::string& line)
 {
     std::cerr << line + "\n" << std::flush;
+}
+
+std::string controlValueRefused(const std::string& id)
+{
+    return "write refused: [" + id + "] the value holds a control character";
 }
 
 }  // namespace
@@ -265,7 +272,10 @@ void MeasureService::handleWrite(HTTPRequestPtr& request, TCPConnectionPtr& conn
             // server-error page and no document.
             for (const std::string& part : parts) {
                 const std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
-                if (pieces.size() == 2) {
+                if (pieces.size() == 2 && movra::xml::holdsForbiddenControl(pieces[1])) {
+                    // No document could carry such a value afterwards.
+                    traceLine(controlValueRefused(pieces[0]));
+                } else if (pieces.size() == 2) {
                     traceLine("write: [" + pieces[0] + "]=" + pieces[1]);
                     device.setValue(pieces[0], pieces[1]);
                 } else {
