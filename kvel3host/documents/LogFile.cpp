@@ -1,6 +1,7 @@
 #include "LogFile.h"
 
 #include "NodeWriter.h"
+#include "WholeWrites.h"
 
 #include <cerrno>
 
@@ -8,14 +9,15 @@
 #include <unistd.h>
 
 LogFile::LogFile(const boost::filesystem::path& file, const std::vector<std::string>& paths)
-    : fd_(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)), out_(pending_, true)
+    : file_(file), out_(pending_, true)
 {
     out_.writeDeclaration(movra::xml::document());
     NodeWriter writer(out_);
     writer.start("samples").text("\n");
     for (const std::string& path : paths)
         writer.start("value").attribute("path", path).end().text("\n");
-    commit();
+    header_ = pending_.str();
+    pending_.str(std::string());
 }
 
 LogFile::~LogFile()
@@ -24,40 +26,42 @@ LogFile::~LogFile()
         ::close(fd_);
 }
 
-void LogFile::writeRow(const std::string& dtime, const std::string& values)
+std::error_code LogFile::begin()
 {
-    NodeWriter(out_).start("row").attribute("dtime", dtime).text(values).end().text("\n");
-    commit();
+    return commit();
 }
 
-void LogFile::close()
+std::error_code LogFile::writeRow(const std::string& dtime, const std::string& values)
+{
+    NodeWriter(out_).start("row").attribute("dtime", dtime).text(values).end().text("\n");
+    return commit();
+}
+
+std::error_code LogFile::close()
 {
     NodeWriter(out_).end();
     out_.writeEndDocument();
-    commit();
+    const std::error_code error = commit();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    return error;
 }
 
-void LogFile::commit()
+std::error_code LogFile::commit()
 {
-    const std::string piece = pending_.str();
+    std::string piece = pending_.str();
     pending_.str(std::string());
-    const char* data = piece.data();
-    std::size_t left = piece.size();
-    // A regular file takes the whole piece in one write; the loop only covers a write
-    // cut short by a signal or a full disk, after which the rest of the file is lost.
-    while (fd_ >= 0 && left > 0) {
-        const ssize_t written = ::write(fd_, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ::close(fd_);
-            fd_ = -1;
-            break;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+    if (fd_ < 0) {
+        fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            return std::error_code(errno, std::generic_category());
     }
+    if (!headerOnDisk_)
+        piece.insert(0, header_);
+    if (const std::error_code error = writeWholeAt(fd_, piece, whole_))
+        return error;
+    whole_ += static_cast<off_t>(piece.size());
+    headerOnDisk_ = true;
+    return {};
 }

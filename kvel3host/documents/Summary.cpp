@@ -48,9 +48,9 @@ void Summary::write(movra::xml::oxmlbasestream& out) const
     out.write(&end);
 }
 
-void Summary::save(const boost::filesystem::path& folder) const
+std::error_code Summary::save(const boost::filesystem::path& folder) const
 {
-    writeXmlDocumentFile(folder / fileName, [this](movra::xml::oxmlstream& out) { write(out); });
+    return writeXmlDocumentFile(folder / fileName, [this](movra::xml::oxmlstream& out) { write(out); });
 }
 
 void Summary::load(const boost::filesystem::path& folder)

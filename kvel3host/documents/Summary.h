@@ -4,6 +4,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <string>
+#include <system_error>
 
 namespace movra {
 namespace xml {
@@ -25,8 +26,9 @@ struct Summary {
 
     // The element `summary`; `serial` is left out when empty.
     void write(movra::xml::oxmlbasestream& out) const;
-    // Creates or truncates `summary.xml` in the folder (indented layout); reports nothing.
-    void save(const boost::filesystem::path& folder) const;
+    // Creates or truncates `summary.xml` in the folder (indented layout). A summary that
+    // cannot be written whole is left out; the error is returned.
+    std::error_code save(const boost::filesystem::path& folder) const;
     // Reads `summary.xml` of the folder. Never fails: a missing, running or broken
     // summary gives "?" in all three fields.
     void load(const boost::filesystem::path& folder);

@@ -23,6 +23,10 @@ class oxmlbasestream;
 // The recorder of one device: samples chosen data items at a fixed interval into a
 // measurement folder, on a thread of its own.
 //
+// A write that fails during a recording (full disk, file-size limit) loses its row but never
+// leaves a torn one; it is reported once an episode, writing resumes when space returns, and
+// the summary counts only the rows on disk.
+//
 // Lock order on every road: the device lock, then the Logger lock. The recording thread
 // releases the Logger lock before it takes the device lock and holds no lock while it
 // sleeps; `stop` and `cancel` never wait for the thread, so the device may cancel a
@@ -40,8 +44,9 @@ public:
 
     // Begins a new recording into a new measurement folder under `base` and returns true. A
     // recording already running is ended first. The selections are item ids or data-point
-    // paths. Throws the file-system error when the folder cannot be created; the recorder
-    // then stays idle. The caller must hold neither the device lock nor the Logger lock,
+    // paths. Throws the file-system error when the folder cannot be created, and a
+    // std::runtime_error naming the file when `measurement.xml` or `structure.xml` cannot be
+    // written (the folder is removed again); the recorder then stays idle. The caller must hold neither the device lock nor the Logger lock,
     // since a running recording is waited for.
     bool start(const boost::filesystem::path& base, int interval, int samples,
                const std::vector<std::string>& selections);

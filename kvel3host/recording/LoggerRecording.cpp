@@ -8,12 +8,16 @@
 #include "RecordingStartFiles.h"
 #include "RowTime.h"
 #include "Summary.h"
+#include "WriteTrouble.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
+#include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 namespace {
 
@@ -54,8 +58,19 @@ bool Logger::start(const boost::filesystem::path& base, int interval, int sample
     const boost::posix_time::ptime now = clock->universalTime();
     folder = createMeasurementFolder(base, toLocalTime(now));
     startTime = now;
-    writeMeasurementFile(folder, startTime, msInterval, sampleCount);
-    writeStructureFile(folder, *owner);
+    // A recording whose folder cannot take even these documents would only pretend to run.
+    std::error_code error = writeMeasurementFile(folder, startTime, msInterval, sampleCount);
+    const char* failed = "measurement.xml";
+    if (!error) {
+        error = writeStructureFile(folder, *owner);
+        failed = "structure.xml";
+    }
+    if (error) {
+        const std::string text = reportStartRefused(folder / failed, error);
+        boost::system::error_code ignored;
+        boost::filesystem::remove_all(folder, ignored);
+        throw std::runtime_error(text);
+    }
 
     stopRequested = false;
     finished = false;
@@ -77,6 +92,7 @@ void Logger::run()
     Lock deviceLock(owner->mutex, boost::defer_lock);
     std::string serial;
     std::unique_ptr<LogFile> file;
+    WriteTrouble trouble;
     try {
         std::vector<std::string> paths;
         deviceLock.lock();
@@ -91,6 +107,7 @@ void Logger::run()
         std::int64_t deadline = t0;
         for (int k = 0; samplesDone < sampleCount && !stopRequested; ++k) {
             file.reset(new LogFile(where / (std::to_string(k) + ".log"), paths));
+            trouble.write(file->path(), file->begin());
             deadline += logFileSpan;
             while (next < deadline && !stopRequested) {
                 // Never wait for the device while holding the Logger lock.
@@ -102,7 +119,7 @@ void Logger::run()
                 const std::string values = owner->getValues(ids);
                 const std::string dtime = rowTime((clock->universalTime() - started).total_microseconds());
                 deviceLock.unlock();
-                file->writeRow(dtime, values);
+                trouble.row(file->path(), file->writeRow(dtime, values));
 
                 // An interval of 0 or less takes the samples back to back; it must not
                 // drive the due time ever further into the past.
@@ -114,7 +131,7 @@ void Logger::run()
                 if (++samplesDone >= sampleCount)
                     break;
             }
-            file->close();
+            trouble.write(file->path(), file->close());
             file.reset();
         }
     } catch (const std::exception& e) {
@@ -133,9 +150,10 @@ void Logger::run()
     try {
         Summary summary;
         summary.setInterval(msInterval);
-        summary.setSamples(samplesDone);
+        // Only rows that are on disk count.
+        summary.setSamples(std::max(samplesDone - trouble.rowsLost(), 0));
         summary.setSerial(serial);
-        summary.save(where);
+        trouble.write(where / "summary.xml", summary.save(where));
     } catch (const std::exception& e) {
         std::cout << e.what() << std::endl;
     }

@@ -30,10 +30,10 @@ boost::posix_time::ptime toLocalTime(const boost::posix_time::ptime& universal)
     return boost::date_time::c_local_adjustor<boost::posix_time::ptime>::utc_to_local(universal);
 }
 
-void writeMeasurementFile(const boost::filesystem::path& folder, const boost::posix_time::ptime& startTime,
-                          int msInterval, int sampleCount)
+std::error_code writeMeasurementFile(const boost::filesystem::path& folder,
+                                     const boost::posix_time::ptime& startTime, int msInterval, int sampleCount)
 {
-    writeXmlDocumentFile(folder / "measurement.xml", [&](movra::xml::oxmlstream& out) {
+    return writeXmlDocumentFile(folder / "measurement.xml", [&](movra::xml::oxmlstream& out) {
         NodeWriter(out)
             .start("measurement")
             .attribute("time", extendedIsoTime(startTime) + "Z")
@@ -44,9 +44,9 @@ void writeMeasurementFile(const boost::filesystem::path& folder, const boost::po
     });
 }
 
-void writeStructureFile(const boost::filesystem::path& folder, Device& device)
+std::error_code writeStructureFile(const boost::filesystem::path& folder, Device& device)
 {
-    writeXmlDocumentFile(folder / "structure.xml", [&](movra::xml::oxmlstream& out) {
+    return writeXmlDocumentFile(folder / "structure.xml", [&](movra::xml::oxmlstream& out) {
         NodeWriter writer(out);
         writer.start("structure");
         device.writeStructure(out, false);

@@ -26,6 +26,19 @@ inline std::string readFile(const boost::filesystem::path& file)
     return text.str();
 }
 
+// The one entry a recording made in `base`; fails the test when there is not exactly one.
+inline boost::filesystem::path onlyFolder(const boost::filesystem::path& base)
+{
+    boost::filesystem::path found;
+    int count = 0;
+    for (const auto& entry : boost::filesystem::directory_iterator(base)) {
+        found = entry.path();
+        ++count;
+    }
+    EXPECT_EQ(count, 1);
+    return found;
+}
+
 // Polls until the recording has ended and been reaped; false after a generous time-out.
 inline bool waitIdle(Logger& logger)
 {

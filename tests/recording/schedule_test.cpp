@@ -34,18 +34,7 @@ class Recording : public ::testing::Test {
 protected:
     void SetUp() override { useCentralEuropeanTime(); }
 
-    // The one folder a recording made in the scratch folder.
-    path onlyFolder() const
-    {
-        path found;
-        int count = 0;
-        for (const auto& entry : boost::filesystem::directory_iterator(base.path())) {
-            found = entry.path();
-            ++count;
-        }
-        EXPECT_EQ(count, 1);
-        return found;
-    }
+    path onlyFolder() const { return recordingtest::onlyFolder(base.path()); }
 
     std::string status()
     {
@@ -175,20 +164,6 @@ TEST_F(Recording, ARowTimeThatDoesNotFitEndsTheRecordingBeforeItsRow)
     const path folder = onlyFolder();
     EXPECT_EQ(readFile(folder / "0.log"), logFile({"0000000.000000"}, false));
     EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"1\""));
-}
-
-TEST_F(Recording, ALogFileThatCannotBeCreatedIsMissingAndTheRecordingGoesOn)
-{
-    clock->holdAtSleep(1);
-    ASSERT_TRUE(recorder->start(base.path(), 1800000, 3, {"1"}));
-    ASSERT_TRUE(clock->waitUntilHeld());
-    const path folder = onlyFolder();
-    boost::filesystem::create_directory(folder / "1.log");
-    clock->release();
-    ASSERT_TRUE(waitIdle(*recorder));
-    EXPECT_EQ(readFile(folder / "0.log"), logFile({"0000000.000000"}));
-    EXPECT_EQ(readFile(folder / "2.log"), logFile({"0003600.000000"}));
-    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"3\""));
 }
 
 TEST_F(Recording, StopDuringTheSleepEndsTheRecordingWithoutTheEndTag)
