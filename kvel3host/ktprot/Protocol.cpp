@@ -297,7 +297,8 @@ void Protocol::printTxFrame() const
 
 void Protocol::printRxFrame() const
 {
-    const bool secret = rxLength_ > 1 && secretSequences_.test(rxFrame_[1]);
+    // While a key-bearing request is outstanding, every frame may echo its key.
+    const bool secret = secretFrom_ >= 0 || (rxLength_ > 1 && secretSequences_.test(rxFrame_[1]));
     printBytes(rxFrame_, rxLength_, secret ? 3 : -1, rxLength_);
 }
 

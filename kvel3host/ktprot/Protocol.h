@@ -60,7 +60,9 @@ public:
     void printTxFrame() const;
     void printRxFrame() const;
     // The bytes put from here to the end of the frame are key bytes: the dumps show them as
-    // "**", and so the payload of every reply that carries this frame's sequence byte.
+    // "**", and so the payload of every frame received while this request is outstanding,
+    // whatever its sequence byte (a device may echo the key under a wrong one), and of every
+    // later reply that carries this frame's sequence byte.
     void markSecret();
 
     // The received frame: the unstuffed body, CRC bytes included.

@@ -110,6 +110,9 @@ TEST(DeviceConnection, KeyBytesNeverReachTracesOrFrameDumps)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     emulated.device.connect();
+    // The key write of the next login is answered under the sequence byte of the request
+    // before, echoing the key.
+    emulated.emulator.inject(Fault::outOfSequence);
     emulated.device.login(adapterKey.data(), 0x11);
     emulated.device.writeHostKey(adapterKey.data());
     const std::string out = testing::internal::GetCapturedStdout();
