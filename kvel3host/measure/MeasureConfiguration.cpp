@@ -31,11 +31,17 @@ std::string valueAt(Device& device, const std::string& path)
 }
 
 // The file name as a quoted string of a header: quotes and backslashes escaped, so that a
-// device value cannot end the parameter early.
+// device value cannot end the parameter early, and control bytes, which no header may carry,
+// replaced.
 std::string quotedString(const std::string& text)
 {
     std::string result = "\"";
     for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            result += '_';
+            continue;
+        }
         if (c == '"' || c == '\\')
             result += '\\';
         result += c;

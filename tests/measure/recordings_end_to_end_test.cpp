@@ -3,6 +3,7 @@
 // of and back into the device.
 #include "HttpClient.h"
 #include "MeasureServer.h"
+#include "RecorderWait.h"
 #include "ReplyChecks.h"
 #include "ServerProcess.h"
 
@@ -22,19 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-std::string waitUntilIdle(HttpClient& client)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        const std::string body = client.get("/dev/logger.xml").body;
-        if (body.find("<loggerStatus active=\"false\"/>") != std::string::npos)
-            return body;
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the recording did not end: " + body);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 TEST(RecordingsEndToEnd, ThreeSamplesFromStartToDownload)
 {
