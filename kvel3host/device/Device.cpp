@@ -141,6 +141,8 @@ void Device::forgetTables()
     banks.clear();
     pathToId.clear();
     idToEntry.clear();
+    idToPath.clear();
+    firstUnregisteredPath.reset();
     liveItems.clear();
     root.reset();
     itemCounter = 0;
@@ -381,6 +383,10 @@ bool Device::decodeStructure(const std::string& description)
     banks.swap(decoder.banks);
     pathToId.swap(decoder.pathToId);
     idToEntry.swap(decoder.idToEntry);
+    // Each item id's first path in path order, so that getPath needs no scan.
+    idToPath.clear();
+    for (const auto& entry : pathToId)
+        idToPath.emplace(entry.second, entry.first);
     itemCounter = decoder.itemCounter;
     liveItems.clear();
     liveItems.reserve(idToEntry.size());

@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,11 @@ public:
 
     // --- data access ---
 
+    // Lookups of paths and ids that name no item find nothing and leave the tables as they
+    // are; only the first such path in path order is kept, for getPath("").
     FolderEntry* findEntry(const std::string& path);
+    // The first path in path order whose item id is `itemId`: for the empty id, the first
+    // unregistered path looked up since the tables were built; "" when there is none.
     std::string getPath(const std::string& itemId);
     // For an item that findEntry returned in this connection; "" / nothing for any other.
     std::string getValueText(FolderEntry* item);
@@ -149,7 +154,10 @@ private:
     bool decodeStructure(const std::string& description);
     void forgetTables();
     bool isLiveItem(const FolderEntry* item) const;
-    FolderEntry* lookupId(const std::string& itemId);
+    // Lookups never enter what they do not find, so unknown keys cannot grow the tables.
+    FolderEntry* lookupId(const std::string& itemId) const;
+    // The item id of a path; "" for a path that names no item, which is noted for getPath("").
+    std::string lookupPath(const std::string& path);
 
     std::string portName;
     std::unique_ptr<Protocol> link;
@@ -159,6 +167,11 @@ private:
     BankMap banks;
     std::map<std::string, std::string> pathToId;
     std::map<std::string, FolderEntry*> idToEntry;
+    // Item id -> its first path in path order (what getPath answers).
+    std::map<std::string, std::string> idToPath;
+    // getPath("") answers the first unregistered path in path order that was looked up since
+    // the tables were built: kept as that one path, not as table entries.
+    std::optional<std::string> firstUnregisteredPath;
     std::vector<std::string> names;
     // The data items of the current tree, sorted by address, to tell live from stale pointers.
     std::vector<const FolderEntry*> liveItems;

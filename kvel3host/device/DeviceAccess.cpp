@@ -34,9 +34,20 @@ const char* const asterisks29 = "*****************************";
 
 // --- lookups and requests ---
 
-FolderEntry* Device::lookupId(const std::string& itemId)
+FolderEntry* Device::lookupId(const std::string& itemId) const
 {
-    return idToEntry[itemId];
+    const auto found = idToEntry.find(itemId);
+    return found == idToEntry.end() ? nullptr : found->second;
+}
+
+std::string Device::lookupPath(const std::string& path)
+{
+    const auto found = pathToId.find(path);
+    if (found != pathToId.end())
+        return found->second;
+    if (!firstUnregisteredPath || path < *firstUnregisteredPath)
+        firstUnregisteredPath = path;
+    return std::string();
 }
 
 bool Device::isLiveItem(const FolderEntry* item) const
@@ -47,17 +58,17 @@ bool Device::isLiveItem(const FolderEntry* item) const
 FolderEntry* Device::findEntry(const std::string& path)
 {
     Lock lock(mutex);
-    return lookupId(pathToId[path]);
+    return lookupId(lookupPath(path));
 }
 
 std::string Device::getPath(const std::string& itemId)
 {
     Lock lock(mutex);
-    for (const auto& entry : pathToId) {
-        if (entry.second == itemId)
-            return entry.first;
-    }
-    return std::string();
+    // Registered paths never carry the empty id.
+    if (itemId.empty())
+        return firstUnregisteredPath.value_or(std::string());
+    const auto found = idToPath.find(itemId);
+    return found == idToPath.end() ? std::string() : found->second;
 }
 
 std::string Device::getValueText(FolderEntry* item)
@@ -177,7 +188,7 @@ std::vector<std::string> Device::resolveIds(const std::vector<std::string>& sele
     std::vector<std::string> ids;
     ids.reserve(selections.size());
     for (const std::string& selection : selections)
-        ids.push_back(!selection.empty() && selection[0] == ':' ? pathToId[selection] : selection);
+        ids.push_back(!selection.empty() && selection[0] == ':' ? lookupPath(selection) : selection);
     return ids;
 }
 

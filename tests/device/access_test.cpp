@@ -89,20 +89,31 @@ TEST_F(SampleDevice, AnExchangeWithNothingMarkedStillSendsOneEmptyReadFrame)
     EXPECT_THAT(emulated.rangePayloads(0x40, mark), ElementsAre(Bytes{}));
 }
 
-TEST_F(SampleDevice, LookupsEnterMissingKeys)
+TEST_F(SampleDevice, LookupsOfUnknownKeysFindNothingAndLeaveTheTablesAsTheyAre)
 {
     emulated.model.write(3, 0, Bytes(16, 0)); // NAME becomes the empty text
     device.requestUpdateAll();
     device.handleUpdateRequests();
+    const auto paths = device.pathTable();
+    const auto items = device.itemTable();
+
     EXPECT_EQ(device.getValues({"2", "999", "1"}), "42 0 ");
     EXPECT_EQ(device.getValues({"1", "2"}), "42") << "no blank after an empty first value";
-
     EXPECT_THAT(device.resolveIds({":$DEVICE:CNT", "7", ":no:such:path", ""}), ElementsAre("2", "7", "", ""));
     EXPECT_EQ(device.findEntry(":a:first"), nullptr);
-    EXPECT_EQ(device.getPath(""), ":a:first") << "the first unregistered path in path order";
-    EXPECT_EQ(device.pathTable().at(":no:such:path"), "");
+    device.requestUpdates({"999", ""});
+    device.requestUpdatesByPath({":x", ":a:second"});
+    device.setValue("999", "1");
+    EXPECT_EQ(device.pathTable(), paths);
+    EXPECT_EQ(device.itemTable(), items);
+
+    // The empty id still names the first unregistered path looked up, in path order.
+    EXPECT_EQ(device.getPath(""), ":a:first");
     EXPECT_EQ(device.getPath("2"), ":$DEVICE:CNT");
     EXPECT_EQ(device.getPath("5"), "");
+    // Until the tables are built anew.
+    device.disconnect();
+    EXPECT_EQ(device.getPath(""), "");
 }
 
 TEST_F(SampleDevice, WriteStatusGivesTheAttributesInOrder)
