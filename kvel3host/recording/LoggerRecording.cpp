@@ -18,6 +18,7 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,56 @@ const std::int64_t logFileSpan = 30LL * 60 * 1000000;
 
 const char* const serialPath = ":$DEVICE:$SYSTEM:$SERIAL";
 
+// Selections are looked up this many at a time under one hold of the device lock.
+const std::size_t lookupSlice = 2048;
+
+// Runs `lookup` (a Device operation over a slice of `items`, giving one text per item) a
+// slice at a time, each slice under a hold of the device lock of its own, so that a selection
+// of any length never keeps requests and samples from the device for long. Should the tables
+// be built anew between slices, the lookups start over; `tables` receives the generation of
+// the tables they saw.
+template <typename Lookup>
+std::vector<std::string> lookUpInSlices(Device& device, const std::vector<std::string>& items, Lookup lookup,
+                                        std::uint64_t& tables)
+{
+    for (;;) {
+        std::vector<std::string> results;
+        results.reserve(items.size());
+        bool sameTables = true;
+        std::size_t at = 0;
+        do {
+            Lock lock(device.mutex);
+            if (at == 0)
+                tables = device.generation();
+            else if (device.generation() != tables)
+                sameTables = false;
+            const std::size_t end = std::min(items.size(), at + lookupSlice);
+            if (sameTables) {
+                const std::vector<std::string> found =
+                    lookup(device, std::vector<std::string>(items.begin() + at, items.begin() + end));
+                results.insert(results.end(), found.begin(), found.end());
+            }
+            at = end;
+        } while (at < items.size() && sameTables);
+        if (sameTables)
+            return results;
+    }
+}
+
+std::vector<std::string> resolveSlice(Device& device, const std::vector<std::string>& selections)
+{
+    return device.resolveIds(selections);
+}
+
+std::vector<std::string> pathSlice(Device& device, const std::vector<std::string>& ids)
+{
+    std::vector<std::string> paths;
+    paths.reserve(ids.size());
+    for (const std::string& id : ids)
+        paths.push_back(device.getPath(id));
+    return paths;
+}
+
 }  // namespace
 
 bool Logger::start(const boost::filesystem::path& base, int interval, int samples,
@@ -35,13 +86,17 @@ bool Logger::start(const boost::filesystem::path& base, int interval, int sample
 {
     Lock deviceLock(owner->mutex, boost::defer_lock);
     Lock loggerLock(mutex, boost::defer_lock);
-    // Wait for a running recording with no lock held; should another start slip in
-    // meanwhile, its recording is ended the same way.
+    std::vector<std::string> ids;
+    // Wait for a running recording and resolve the selections with no lock held; should
+    // another start slip in meanwhile, its recording is ended the same way, and should the
+    // device's tables be built anew, the selections are resolved again.
     for (;;) {
         endRecording();
+        std::uint64_t tables = 0;
+        ids = lookUpInSlices(*owner, selections, resolveSlice, tables);
         deviceLock.lock();
         loggerLock.lock();
-        if (!thread)
+        if (!thread && owner->generation() == tables)
             break;
         loggerLock.unlock();
         deviceLock.unlock();
@@ -51,7 +106,7 @@ bool Logger::start(const boost::filesystem::path& base, int interval, int sample
     msInterval = interval;
     sampleCount = samples;
     samplesDone = 0;
-    selection = owner->resolveIds(selections);
+    selection = std::move(ids);
 
     // One reading of the clock names the folder and dates the recording, so the name is
     // the start second unless that name was taken.
@@ -94,13 +149,12 @@ void Logger::run()
     std::unique_ptr<LogFile> file;
     WriteTrouble trouble;
     try {
-        std::vector<std::string> paths;
         deviceLock.lock();
         if (FolderEntry* entry = owner->findEntry(serialPath))
             serial = owner->getValueText(entry);
-        for (const std::string& id : ids)
-            paths.push_back(owner->getPath(id));
         deviceLock.unlock();
+        std::uint64_t tables = 0;
+        const std::vector<std::string> paths = lookUpInSlices(*owner, ids, pathSlice, tables);
 
         loggerLock.lock();
         std::int64_t next = t0;
