@@ -168,6 +168,32 @@ TEST_F(EmulatedRecording, ThreeSamplesGiveExactDocumentsAndRows)
                              "<summary interval=\"100\" samples=\"3\" serial=\"SN-000123\"/>"));
 }
 
+TEST_F(EmulatedRecording, ALongSelectionKeepsItsOrderAndLeavesTheDeviceTablesAlone)
+{
+    // Far more selections than the recorder resolves under one hold of the device lock.
+    const int copies = 5001;
+    std::vector<std::string> many;
+    for (int i = 0; i < copies; ++i)
+        many.insert(many.end(), selections.begin(), selections.end());
+    ASSERT_TRUE(recorder.start(base.path(), 10, 1, many));
+    ASSERT_TRUE(waitIdle(recorder));
+
+    const std::string valueLines = logHeader.substr(std::string(declaration).size() + std::string("<samples>\n").size());
+    std::string header = std::string(declaration) + "<samples>\n";
+    std::string values = "SN-000123 1.5 2.5 3.5 4.5 true false true 0 0";
+    for (int i = 1; i < copies; ++i)
+        values += " SN-000123 1.5 2.5 3.5 4.5 true false true 0 0";
+    for (int i = 0; i < copies; ++i)
+        header += valueLines;
+    const std::string log = readFile(onlyFolder() / "0.log");
+    ASSERT_EQ(log.substr(0, header.size()), header);
+    const std::string row = log.substr(header.size());
+    EXPECT_EQ(row.substr(0, 12), "<row dtime=\"");
+    EXPECT_EQ(row.substr(26), "\">" + values + "</row>\n</samples>");
+    EXPECT_EQ(line.device.pathTable().size(), 12u);
+    EXPECT_EQ(line.device.itemTable().size(), 12u);
+}
+
 TEST_F(EmulatedRecording, AStopPartWayStillLeavesAWellFormedSummary)
 {
     ASSERT_TRUE(recorder.start(base.path(), 50, 1000, selections));
