@@ -7,6 +7,7 @@
 #include "FakeClock.h"
 #include "Logger.h"
 #include "RecordingSupport.h"
+#include "ScratchDir.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -37,9 +38,9 @@ public:
     }
     static std::string records() { return readFile(folder.path() / "events.log"); }
 
-    static ScratchFolder folder;
+    static ScratchDir folder;
 };
-ScratchFolder EventLogFile::folder;
+ScratchDir EventLogFile::folder;
 [[maybe_unused]] const auto* const eventLogFile = ::testing::AddGlobalTestEnvironment(new EventLogFile);
 
 int countOf(const std::string& haystack, const std::string& needle)
@@ -69,7 +70,7 @@ private:
 
 class FailedWrites : public ::testing::Test {
 protected:
-    ScratchFolder base;
+    ScratchDir base;
     Device device;
     std::shared_ptr<FakeClock> clock =
         std::make_shared<FakeClock>(boost::posix_time::time_from_string("2024-03-05 09:30:12"));
