@@ -3,11 +3,15 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <memory>
+
 namespace movra {
 namespace xml {
 class oxmlbasestream;
 }
 }  // namespace movra
+
+class XmlFileCopy;
 
 // The body of the `.zdat` document of one measurement folder: `measurement`,
 // `structure`, one `samples` per numbered log file from 0.log up to the first missing
@@ -15,5 +19,30 @@ class oxmlbasestream;
 // Missing files are passed over; a file-system error while looking for a log file
 // reaches the caller. The files are streamed, never read whole.
 void exportMeasurement(movra::xml::oxmlbasestream& out, const boost::filesystem::path& folder);
+
+// The same body written a piece at a time, so that a caller can send what has been written
+// before it asks for more: memory stays flat whatever the recording's length. Each file is
+// looked for only when the export reaches it, and the summary is read last, so a recording
+// that grows meanwhile is exported as far as it had come then. `out` must outlive the export.
+class MeasurementExport {
+public:
+    MeasurementExport(movra::xml::oxmlbasestream& out, const boost::filesystem::path& folder);
+    ~MeasurementExport();
+    MeasurementExport(const MeasurementExport&) = delete;
+    MeasurementExport& operator=(const MeasurementExport&) = delete;
+
+    // Writes the next piece: a node of a file, or the summary. False once the whole body is
+    // written. A file-system error while looking for a log file throws.
+    bool writeNext();
+
+private:
+    enum class Stage { measurement, structure, logs, summary, done };
+
+    movra::xml::oxmlbasestream& out;
+    boost::filesystem::path folder;
+    Stage stage = Stage::measurement;
+    unsigned long nextLog = 0;
+    std::unique_ptr<XmlFileCopy> copy;
+};
 
 #endif

@@ -8,6 +8,7 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -62,43 +63,90 @@ private:
     int open = 0;
 };
 
+// The copy of one document read from `in`, a node at a time.
+class DocumentCopy {
+public:
+    DocumentCopy(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in) : in(in), copier(out)
+    {
+        try {
+            const NodePtr declaration(in.get());
+            done = !declaration || declaration->type() != movra::xml::code::document;
+        } catch (...) {
+            done = true;
+        }
+    }
+
+    bool next()
+    {
+        if (done)
+            return false;
+        try {
+            NodePtr n(in.get());
+            if (!n || n->type() == movra::xml::code::enddocument) {
+                copier.release();
+                close();
+                return false;
+            }
+            copier.take(std::move(n));
+            return true;
+        } catch (...) {
+            // A document that breaks off is copied up to the break.
+            close();
+            return false;
+        }
+    }
+
+private:
+    void close()
+    {
+        done = true;
+        try {
+            copier.finish();
+        } catch (...) {
+            // A writer that fails keeps failing; nothing more can be done for this copy.
+        }
+    }
+
+    movra::xml::ixmlbasestream& in;
+    NodeCopier copier;
+    bool done = false;
+};
+
 }  // namespace
 
 void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in)
 {
-    try {
-        const NodePtr declaration(in.get());
-        if (!declaration || declaration->type() != movra::xml::code::document)
-            return;
-    } catch (...) {
-        return;
+    DocumentCopy copy(out, in);
+    while (copy.next()) {
     }
-    NodeCopier copier(out);
-    try {
-        for (;;) {
-            NodePtr n(in.get());
-            if (!n || n->type() == movra::xml::code::enddocument) {
-                copier.release();
-                break;
-            }
-            copier.take(std::move(n));
-        }
-    } catch (...) {
-        // A document that breaks off is copied up to the break.
-    }
-    try {
-        copier.finish();
-    } catch (...) {
-        // A writer that fails keeps failing; nothing more can be done for this copy.
-    }
+}
+
+struct XmlFileCopy::Reader {
+    explicit Reader(const boost::filesystem::path& file) : buffer(file), input(&buffer), in(input) {}
+
+    StickyEndBuffer buffer;
+    std::istream input;
+    movra::xml::ixmlstream in;
+    std::optional<DocumentCopy> copy;
+};
+
+XmlFileCopy::XmlFileCopy(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file)
+    : reader(std::make_unique<Reader>(file))
+{
+    if (reader->buffer.isOpen())
+        reader->copy.emplace(out, reader->in);
+}
+
+XmlFileCopy::~XmlFileCopy() = default;
+
+bool XmlFileCopy::copyNext()
+{
+    return reader->copy && reader->copy->next();
 }
 
 void copyXmlFile(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file)
 {
-    StickyEndBuffer buffer(file);
-    if (!buffer.isOpen())
-        return;
-    std::istream input(&buffer);
-    movra::xml::ixmlstream in(input);
-    copyXmlDocument(out, in);
+    XmlFileCopy copy(out, file);
+    while (copy.copyNext()) {
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <memory>
+
 namespace movra {
 namespace xml {
 class ixmlbasestream;
@@ -26,5 +28,23 @@ void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream
 // be opened copies nothing. A file that is still growing is read up to the first end
 // the reader meets, never beyond it.
 void copyXmlFile(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file);
+
+// `copyXmlFile` a node at a time, for a caller that sends the copy as it grows: each
+// copyNext reads one node and passes on what it releases. The file stays open until the
+// copy is destroyed; `out` must outlive it.
+class XmlFileCopy {
+public:
+    XmlFileCopy(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file);
+    ~XmlFileCopy();
+    XmlFileCopy(const XmlFileCopy&) = delete;
+    XmlFileCopy& operator=(const XmlFileCopy&) = delete;
+
+    // False once the copy is complete, its open elements closed; never fails.
+    bool copyNext();
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> reader;
+};
 
 #endif

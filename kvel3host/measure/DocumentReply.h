@@ -1,6 +1,8 @@
 #ifndef KVEL3HOST_DOCUMENTREPLY_H
 #define KVEL3HOST_DOCUMENTREPLY_H
 
+#include "StringAppender.h"
+
 #include "movra/xml/oxmlstream.h"
 
 #include "pion/net/HTTPRequest.hpp"
@@ -9,7 +11,6 @@
 #include <cstddef>
 #include <functional>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,29 +34,8 @@ public:
               std::function<void()> afterSent = nullptr);
 
 private:
-    class Appender : public std::streambuf {
-    public:
-        explicit Appender(std::string& text) : text_(text) {}
-
-    protected:
-        int_type overflow(int_type c) override
-        {
-            if (!traits_type::eq_int_type(c, traits_type::eof()))
-                text_.push_back(traits_type::to_char_type(c));
-            return traits_type::not_eof(c);
-        }
-        std::streamsize xsputn(const char* s, std::streamsize n) override
-        {
-            text_.append(s, static_cast<std::size_t>(n));
-            return n;
-        }
-
-    private:
-        std::string& text_;
-    };
-
     std::string text;
-    Appender appender;
+    StringAppender appender;
     std::ostream stream;
 
 public:

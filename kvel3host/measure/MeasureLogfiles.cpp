@@ -1,32 +1,17 @@
 #include "MeasureService.h"
 
 #include "DocumentReply.h"
-#include "FolderSize.h"
 #include "LogFileListing.h"
-#include "MeasurementExport.h"
 #include "MeasurementFolderName.h"
 #include "NodeWriter.h"
-#include "Summary.h"
+#include "ZdatDownload.h"
 
 #include "pion/net/HTTPTypes.hpp"
 
+#include <boost/make_shared.hpp>
+
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
-
-namespace {
-
-// The copy is about as long as the folder's files, less their line breaks. The folder may
-// go away meanwhile: this is only a guess.
-std::size_t expectedSize(const boost::filesystem::path& folder)
-{
-    try {
-        return static_cast<std::size_t>(folderSize(folder));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-}  // namespace
 
 void MeasureService::sendLogfileList(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
 {
@@ -52,15 +37,5 @@ void MeasureService::sendLogfile(HTTPRequestPtr& request, TCPConnectionPtr& conn
     // a link) is a folder that does not exist.
     const std::optional<boost::filesystem::path> folder = findMeasurementFolder(logFolder, folderName);
 
-    DocumentReply reply(true, folder ? expectedSize(*folder) : 0);
-    NodeWriter(reply.writer).start("zdat").attribute("version", "2.1");
-    if (folder) {
-        exportMeasurement(reply.writer, *folder);
-    } else {
-        Summary missing;
-        missing.interval = missing.samples = missing.serial = "?";
-        missing.write(reply.writer);
-    }
-    NodeWriter(reply.writer).end();
-    reply.send(request, connection, "application/zdat");
+    boost::make_shared<ZdatDownload>(folder)->send(request, connection);
 }

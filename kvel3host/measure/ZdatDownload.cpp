@@ -1,0 +1,87 @@
+#include "ZdatDownload.h"
+
+#include "NodeWriter.h"
+#include "Summary.h"
+#include "TracedWebService.h"
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const std::string zdatContentType = "application/zdat";
+
+// A piece ends after the node that fills it, so it may run over by one node.
+constexpr std::size_t pieceReserve = ZdatDownload::pieceSize + ZdatDownload::pieceSize / 4;
+
+}  // namespace
+
+ZdatDownload::ZdatDownload(const std::optional<boost::filesystem::path>& folder)
+    : appender(text), stream(&appender), writer(stream, true)
+{
+    text.reserve(pieceReserve);
+    movra::xml::document declaration;
+    writer.writeDeclaration(declaration);
+    NodeWriter(writer).start("zdat").attribute("version", "2.1");
+    if (folder) {
+        body.emplace(writer, *folder);
+    } else {
+        Summary missing;
+        missing.interval = missing.samples = missing.serial = "?";
+        missing.write(writer);
+    }
+}
+
+void ZdatDownload::send(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection)
+{
+    writePiece();
+    // The finished handler holds the connection only: the download itself lives on in its
+    // pending write and nowhere else.
+    response = pion::net::HTTPResponseWriter::create(connection, request, [connection] { connection->finish(); });
+    response->getResponse().setContentType(zdatContentType);
+    // A HEAD request gets the head alone; nothing more need be read.
+    if (response->getResponse().isHeadRequest())
+        ended = true;
+    sendPiece();
+}
+
+void ZdatDownload::writePiece()
+{
+    while (!ended && text.size() < pieceSize) {
+        if (body && body->writeNext())
+            continue;
+        NodeWriter(writer).end();
+        writer.writeEndDocument();
+        writer.flush();
+        ended = true;
+    }
+}
+
+void ZdatDownload::sendPiece()
+{
+    response->writeShared(std::make_shared<const std::string>(std::move(text)));
+    text.clear();
+    if (ended) {
+        response->sendFinalChunk();
+        return;
+    }
+    text.reserve(pieceReserve);
+    response->sendChunk([self = shared_from_this()](const boost::system::error_code& error) { self->written(error); });
+}
+
+void ZdatDownload::written(const boost::system::error_code& error)
+{
+    // A client that went away: the failed write has marked the connection for closing.
+    if (error) {
+        response->getTCPConnection()->finish();
+        return;
+    }
+    try {
+        writePiece();
+        sendPiece();
+    } catch (const std::exception&) {
+        // No further piece: the client sees the response cut off.
+        traceLine(std::cerr, "******** ERROR");
+        response->getTCPConnection()->close();
+    }
+}
