@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Download of a day-long recording as a zdat document over HTTP, against cat.
+"""Download of a one-day and a four-day recording as zdat documents over HTTP, against cat.
 
-A recording at 1 s with 10 items (48 log files of 30 minutes, about 6 MB) is written into
-the log folder of a fresh kvel3host console server. Each run starts the server, downloads
-logfiles/<name>.zdat once over a loopback connection and reads the server's peak resident
-set (VmHWM) before stopping it; then cat of the folder's files runs into /dev/null with its
-peak taken from wait4. Figures are medians of the runs; ratios are server / cat.
+Recordings at 1 s with 10 items (48 log files of 30 minutes a day, about 6 MB a day) are
+written into the log folder of a fresh kvel3host console server. Each run starts the server,
+downloads logfiles/<name>.zdat once over a loopback connection and reads the server's peak
+resident set (VmHWM) before stopping it; then cat of the folder's files runs into /dev/null
+with its peak taken from wait4. Figures are medians of the runs; ratios are server / cat.
+The download is streamed, so the server's growth over idle should stay the same for both
+lengths.
 
     bench/measure/zdat_download_bench.py [BUILD_DIR] [runs=7]
 
@@ -26,12 +28,12 @@ import tempfile
 import time
 
 ITEMS = 10
-FILES = 48
+FILES_PER_DAY = 48
 ROWS_PER_FILE = 1800
-NAME = "20240305T103012"
+RECORDINGS = [(1, "20240305T103012"), (4, "20240306T000000")]  # days, folder name
 
 
-def write_recording(folder):
+def write_recording(folder, files):
     os.makedirs(folder)
     with open(os.path.join(folder, "measurement.xml"), "w") as f:
         f.write('<?xml version="1.0"?>\n<measurement time="2024-03-05T09:30:12Z" '
@@ -46,7 +48,7 @@ def write_recording(folder):
     header = '<?xml version="1.0"?><samples>\n' + "".join(
         '<value path=":$DEVICE:%s"/>\n' % name for name in channels)
     rng = random.Random(7)
-    for n in range(FILES):
+    for n in range(files):
         lines = [header]
         for r in range(ROWS_PER_FILE):
             t = (n * ROWS_PER_FILE + r) * 1_000_000 + 250 + r % 700
@@ -95,10 +97,10 @@ def start_server(binary, root, port):
             time.sleep(0.01)
 
 
-def download(port):
+def download(port, name):
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
     begin = time.perf_counter()
-    connection.request("GET", "/dev/logfiles/%s.zdat" % NAME)
+    connection.request("GET", "/dev/logfiles/%s.zdat" % name)
     response = connection.getresponse()
     body = response.read()
     seconds = time.perf_counter() - begin
@@ -119,6 +121,36 @@ def run_cat(files):
     return seconds, int(result.stderr.split()[-1])
 
 
+def measure(binary, root, days, name, runs):
+    files_count = FILES_PER_DAY * days
+    folder = os.path.join(root, "logfiles", name)
+    write_recording(folder, files_count)
+    files = [os.path.join(folder, n) for n in
+             ["measurement.xml", "structure.xml"] + ["%d.log" % i for i in range(files_count)] + ["summary.xml"]]
+    size = sum(os.path.getsize(f) for f in files)
+    rows = []
+    for i in range(runs):
+        port = free_port()
+        server = start_server(binary, root, port)
+        try:
+            idle = peak_kb(server.pid)
+            seconds, length = download(port, name)
+            peak = peak_kb(server.pid)
+        finally:
+            server.send_signal(signal.SIGINT)
+            server.wait(timeout=30)
+        cat_seconds, cat_peak = run_cat(files)
+        rows.append((seconds, cat_seconds, peak, idle, cat_peak))
+        print("%d day(s), run %d: download %.1f ms (%d bytes), server peak %d kB (idle %d kB), cat %.1f ms, "
+              "peak %d kB" % (days, i + 1, seconds * 1e3, length, peak, idle, cat_seconds * 1e3, cat_peak))
+    med = lambda k: statistics.median(r[k] for r in rows)
+    print("%d day(s): recording %.2f MB in %d files; medians over %d runs:" % (days, size / 1e6, len(files), runs))
+    print("  time: download %.1f ms, cat %.1f ms, ratio %.2f (per-run ratios: median %.2f)"
+          % (med(0) * 1e3, med(1) * 1e3, med(0) / med(1), statistics.median(r[0] / r[1] for r in rows)))
+    print("  peak memory: server %d kB (growth over idle %d kB), cat %d kB, ratio %.1f"
+          % (med(2), statistics.median(r[2] - r[3] for r in rows), med(4), med(2) / med(4)))
+
+
 def main():
     repository = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     subprocess.run([os.path.join(repository, "scripts/setup"), "time"], check=True)
@@ -127,32 +159,8 @@ def main():
     binary = os.path.abspath(os.path.join(build, "kvel3host", "kvel3host"))
     root = tempfile.mkdtemp(prefix="kvel3-zdat-bench-")
     try:
-        folder = os.path.join(root, "logfiles", NAME)
-        write_recording(folder)
-        files = [os.path.join(folder, n) for n in
-                 ["measurement.xml", "structure.xml"] + ["%d.log" % i for i in range(FILES)] + ["summary.xml"]]
-        size = sum(os.path.getsize(f) for f in files)
-        rows = []
-        for i in range(runs):
-            port = free_port()
-            server = start_server(binary, root, port)
-            try:
-                idle = peak_kb(server.pid)
-                seconds, length = download(port)
-                peak = peak_kb(server.pid)
-            finally:
-                server.send_signal(signal.SIGINT)
-                server.wait(timeout=30)
-            cat_seconds, cat_peak = run_cat(files)
-            rows.append((seconds, cat_seconds, peak, idle, cat_peak))
-            print("run %d: download %.1f ms (%d bytes), server peak %d kB (idle %d kB), cat %.1f ms, peak %d kB"
-                  % (i + 1, seconds * 1e3, length, peak, idle, cat_seconds * 1e3, cat_peak))
-        med = lambda k: statistics.median(r[k] for r in rows)
-        print("recording %.2f MB in %d files; medians over %d runs:" % (size / 1e6, len(files), runs))
-        print("  time: download %.1f ms, cat %.1f ms, ratio %.1f (per-run ratios: median %.1f)"
-              % (med(0) * 1e3, med(1) * 1e3, med(0) / med(1), statistics.median(r[0] / r[1] for r in rows)))
-        print("  peak memory: server %d kB (growth over idle %d kB), cat %d kB, ratio %.1f"
-              % (med(2), statistics.median(r[2] - r[3] for r in rows), med(4), med(2) / med(4)))
+        for days, name in RECORDINGS:
+            measure(binary, root, days, name, runs)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

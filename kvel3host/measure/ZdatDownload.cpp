@@ -59,13 +59,14 @@ void ZdatDownload::writePiece()
 
 void ZdatDownload::sendPiece()
 {
-    response->writeShared(std::make_shared<const std::string>(std::move(text)));
-    text.clear();
+    // The piece goes out from `text` itself, which this download keeps until the write has
+    // completed: one buffer serves the whole download, so a long one does not leave freed
+    // pieces behind in the allocator of every thread that wrote one.
+    response->writeShared(std::shared_ptr<const std::string>(&text, [self = shared_from_this()](const std::string*) {}));
     if (ended) {
         response->sendFinalChunk();
         return;
     }
-    text.reserve(pieceReserve);
     response->sendChunk([self = shared_from_this()](const boost::system::error_code& error) { self->written(error); });
 }
 
@@ -77,6 +78,7 @@ void ZdatDownload::written(const boost::system::error_code& error)
         return;
     }
     try {
+        text.clear();
         writePiece();
         sendPiece();
     } catch (const std::exception&) {
