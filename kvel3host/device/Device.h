@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_DEVICE_H
-#define KVEL3HOST_DEVICE_H
+#pragma once
 
 #include "Bank.h"
 #include "EntryDescription.h"
@@ -182,5 +181,3 @@ public:
     // recording and waits for the thread while the tables, banks and lock still exist.
     Logger logger;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_DEVICEKEY_H
-#define KVEL3HOST_DEVICEKEY_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -10,5 +9,3 @@
 // A character up to "9" counts as its code minus that of "0", any other as its code minus
 // that of "a" plus 10, without any check ("0"-"9" and "a"-"f" give 0 to 15).
 std::array<std::uint8_t, 8> passwordKey(const std::string& password);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_DEVICETRACE_H
-#define KVEL3HOST_DEVICETRACE_H
+#pragma once
 
 #include <ostream>
 #include <string>
@@ -12,5 +11,3 @@ void printExceptionBlock(std::ostream& out, const char* title, const std::string
 // Key bytes (login key, host key and the adapter address they are made of) in place of
 // their "xx:xx:..." form: the bytes themselves never go into a trace.
 std::string maskedBytes(int count);
-
-#endif

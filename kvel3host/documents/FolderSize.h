@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_FOLDERSIZE_H
-#define KVEL3HOST_FOLDERSIZE_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -9,5 +8,3 @@
 // cannot be taken (a subfolder, a file that vanished) is named on standard output with
 // the error and adds nothing. Fails only when the folder cannot be listed.
 std::uint64_t folderSize(const boost::filesystem::path& folder);
-
-#endif

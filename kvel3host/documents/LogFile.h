@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_LOGFILE_H
-#define KVEL3HOST_LOGFILE_H
+#pragma once
 
 #include "movra/xml/oxmlstream.h"
 
@@ -52,5 +51,3 @@ private:
     std::ostringstream pending_;
     movra::xml::oxmlstream out_;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_LOGFILELISTING_H
-#define KVEL3HOST_LOGFILELISTING_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -16,5 +15,3 @@ class oxmlbasestream;
 // passed over. A base folder that cannot be listed fails with the file-system error
 // after the start tag has been written.
 void writeLogFiles(movra::xml::oxmlbasestream& out, const boost::filesystem::path& base);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_MEASUREMENTEXPORT_H
-#define KVEL3HOST_MEASUREMENTEXPORT_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -44,5 +43,3 @@ private:
     unsigned long nextLog = 0;
     std::unique_ptr<XmlFileCopy> copy;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_MEASUREMENTFOLDERNAME_H
-#define KVEL3HOST_MEASUREMENTFOLDERNAME_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -19,5 +18,3 @@ std::optional<boost::filesystem::path> findMeasurementFolder(const boost::filesy
 // Whether an entry of the log folder is a measurement folder: a real folder (not a
 // symbolic link) that holds `measurement.xml`.
 bool isMeasurementFolder(const boost::filesystem::path& entry);
-
-#endif

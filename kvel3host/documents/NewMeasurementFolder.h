@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_NEWMEASUREMENTFOLDER_H
-#define KVEL3HOST_NEWMEASUREMENTFOLDER_H
+#pragma once
 
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/filesystem/path.hpp>
@@ -18,5 +17,3 @@ std::string measurementFolderName(const boost::posix_time::ptime& localTime);
 // because `base` does not exist.
 boost::filesystem::path createMeasurementFolder(const boost::filesystem::path& base,
                                                 const boost::posix_time::ptime& localTime);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_NODEWRITER_H
-#define KVEL3HOST_NODEWRITER_H
+#pragma once
 
 #include "movra/xml/node.h"
 #include "movra/xml/oxmlbasestream.h"
@@ -43,5 +42,3 @@ public:
 private:
     movra::xml::oxmlbasestream& out_;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_ROWTIME_H
-#define KVEL3HOST_ROWTIME_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -13,5 +12,3 @@
 // these 14 characters (10,000,000 s or more, or 1,000,000 s or more back) throws
 // std::out_of_range.
 std::string rowTime(std::int64_t microseconds);
-
-#endif

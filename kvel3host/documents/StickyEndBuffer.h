@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_STICKYENDBUFFER_H
-#define KVEL3HOST_STICKYENDBUFFER_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -27,5 +26,3 @@ private:
     std::unique_ptr<char[]> chunk;
     bool ended = false;
 };
-
-#endif

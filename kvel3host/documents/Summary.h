@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_SUMMARY_H
-#define KVEL3HOST_SUMMARY_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -33,5 +32,3 @@ struct Summary {
     // summary gives "?" in all three fields.
     void load(const boost::filesystem::path& folder);
 };
-
-#endif

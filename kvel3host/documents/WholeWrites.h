@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_WHOLEWRITES_H
-#define KVEL3HOST_WHOLEWRITES_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -19,5 +18,3 @@ std::error_code writeWholeAt(int fd, std::string_view data, off_t offset);
 // Creates or truncates `file` and writes `data` into it. On failure the file is removed, as
 // the readers of a measurement folder take a missing document for an unfinished one.
 std::error_code writeWholeFile(const boost::filesystem::path& file, std::string_view data);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_XMLCOPY_H
-#define KVEL3HOST_XMLCOPY_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -46,5 +45,3 @@ private:
     struct Reader;
     std::unique_ptr<Reader> reader;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_CONFIGSERVICE_H
-#define KVEL3HOST_CONFIGSERVICE_H
+#pragma once
 
 #include "Device.h"
 
@@ -38,5 +37,3 @@ private:
 
 ConfigService* pion_create_ConfigService();
 void pion_destroy_ConfigService(ConfigService* service);
-
-#endif

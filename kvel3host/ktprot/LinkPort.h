@@ -1,5 +1,4 @@
-#ifndef KTPROT_LINKPORT_H
-#define KTPROT_LINKPORT_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -36,5 +35,3 @@ public:
 private:
     std::unique_ptr<movra::io::serialInterface> port_;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KTPROT_PROTOCOL_H
-#define KTPROT_PROTOCOL_H
+#pragma once
 
 #include <bitset>
 #include <cstdint>
@@ -109,5 +108,3 @@ private:
     int secretFrom_;  // transmit-buffer index of the first key byte; -1 for none
     std::bitset<256> secretSequences_;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_DATACSVWRITER_H
-#define KVEL3HOST_DATACSVWRITER_H
+#pragma once
 
 #include "DataStreamWriter.h"
 
@@ -15,5 +14,3 @@ protected:
     void writeRow(const std::vector<std::string>& values, bool last) override;
     Clock::time_point nextRowTime(Clock::time_point now) override;
 };
-
-#endif

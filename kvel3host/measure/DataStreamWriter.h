@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_DATASTREAMWRITER_H
-#define KVEL3HOST_DATASTREAMWRITER_H
+#pragma once
 
 #include "pion/net/HTTPRequest.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
@@ -79,5 +78,3 @@ private:
     std::uint64_t generation_ = 0;
     std::unique_ptr<boost::asio::steady_timer> timer_;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_DATAXMLWRITER_H
-#define KVEL3HOST_DATAXMLWRITER_H
+#pragma once
 
 #include "DataStreamWriter.h"
 
@@ -43,5 +42,3 @@ private:
 // A duration in the basic ISO form: hours in at least two digits, minutes and seconds in two,
 // and "." with six digits of microseconds when those are not zero (1.5 s: "000001.500000").
 std::string durationText(std::int64_t microseconds);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_DOCUMENTREPLY_H
-#define KVEL3HOST_DOCUMENTREPLY_H
+#pragma once
 
 #include "StringAppender.h"
 
@@ -41,5 +40,3 @@ private:
 public:
     movra::xml::oxmlstream writer;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_MEASURESERVICE_H
-#define KVEL3HOST_MEASURESERVICE_H
+#pragma once
 
 #include "Device.h"
 
@@ -75,5 +74,3 @@ private:
 
 MeasureService* pion_create_MeasureService();
 void pion_destroy_MeasureService(MeasureService* service);
-
-#endif

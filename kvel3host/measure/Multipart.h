@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_MULTIPART_H
-#define KVEL3HOST_MULTIPART_H
+#pragma once
 
 #include "pion/net/HTTPRequest.hpp"
 
@@ -32,5 +31,3 @@ std::vector<MultipartPart> parseMultipart(const std::string& contentType, const 
 // The same for a request's body and Content-Type header, with diagnostics on standard error.
 // The parts point into the request's content.
 std::vector<MultipartPart> parseMultipart(const pion::net::HTTPRequest& request);
-
-#endif

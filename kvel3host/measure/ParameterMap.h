@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_PARAMETERMAP_H
-#define KVEL3HOST_PARAMETERMAP_H
+#pragma once
 
 #include <cstddef>
 #include <map>
@@ -28,5 +27,3 @@ std::string traceParameters(const std::string& parameters);
 // Every byte below 0x20 and 0x7F written as \xHH, so that no text a client sends can end a
 // trace line or begin a forged one.
 std::string escapeControlBytes(const std::string& text);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_PARAMETERPARTS_H
-#define KVEL3HOST_PARAMETERPARTS_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -12,5 +11,3 @@ std::vector<std::string> splitKeepingEmpty(const std::string& text, char separat
 // The parts of a request's parameter string: split at every "&" with empty parts kept; the
 // empty string gives no parts at all. Nothing is URL-decoded.
 std::vector<std::string> splitParameters(const std::string& text);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_STRINGAPPENDER_H
-#define KVEL3HOST_STRINGAPPENDER_H
+#pragma once
 
 #include <streambuf>
 #include <string>
@@ -26,5 +25,3 @@ protected:
 private:
     std::string& text_;
 };
-
-#endif

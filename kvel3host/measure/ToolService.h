@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_TOOLSERVICE_H
-#define KVEL3HOST_TOOLSERVICE_H
+#pragma once
 
 #include "Device.h"
 
@@ -51,5 +50,3 @@ private:
 
 ToolService* pion_create_ToolService();
 void pion_destroy_ToolService(ToolService* service);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_TRACEDWEBSERVICE_H
-#define KVEL3HOST_TRACEDWEBSERVICE_H
+#pragma once
 
 #include "pion/net/WebService.hpp"
 
@@ -17,5 +16,3 @@ public:
     void start() override;
     void stop() override;
 };
-
-#endif

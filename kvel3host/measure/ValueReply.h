@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_VALUEREPLY_H
-#define KVEL3HOST_VALUEREPLY_H
+#pragma once
 
 #include "movra/xml/oxmlstream.h"
 
@@ -33,5 +32,3 @@ public:
 private:
     bool sent = false;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_ZDATDOWNLOAD_H
-#define KVEL3HOST_ZDATDOWNLOAD_H
+#pragma once
 
 #include "MeasurementExport.h"
 #include "StringAppender.h"
@@ -54,5 +53,3 @@ private:
     bool ended = false;
     pion::net::HTTPResponseWriterPtr response;
 };
-
-#endif

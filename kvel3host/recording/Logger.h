@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_LOGGER_H
-#define KVEL3HOST_LOGGER_H
+#pragma once
 
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/filesystem/path.hpp>
@@ -94,5 +93,3 @@ protected:
     // Set at construction and never changed.
     const std::shared_ptr<RecordingClock> clock;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_RECORDINGCLOCK_H
-#define KVEL3HOST_RECORDINGCLOCK_H
+#pragma once
 
 #include <boost/date_time/posix_time/ptime.hpp>
 
@@ -25,5 +24,3 @@ public:
     // The machine's clocks.
     static std::shared_ptr<RecordingClock> system();
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_RECORDINGSTARTFILES_H
-#define KVEL3HOST_RECORDINGSTARTFILES_H
+#pragma once
 
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/filesystem/path.hpp>
@@ -29,5 +28,3 @@ std::error_code writeMeasurementFile(const boost::filesystem::path& folder, cons
 // with the values its bank images hold now (no exchange); an empty `structure` element
 // for a device without a tree. The caller holds the device lock.
 std::error_code writeStructureFile(const boost::filesystem::path& folder, Device& device);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_WRITETROUBLE_H
-#define KVEL3HOST_WRITETROUBLE_H
+#pragma once
 
 #include <boost/filesystem/path.hpp>
 
@@ -27,5 +26,3 @@ private:
 // A start whose measurement folder cannot take its first documents: reported on standard
 // output and in the event log; the text is returned for the caller's error.
 std::string reportStartRefused(const boost::filesystem::path& file, const std::error_code& error);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_BANK_H
-#define KVEL3HOST_BANK_H
+#pragma once
 
 #include <cstdint>
 #include <map>
@@ -64,5 +63,3 @@ private:
 // A device's bank images by bank number. Map nodes never move, so entries may keep
 // pointers to their bank while the whole map is moved or swapped.
 using BankMap = std::map<int, Bank>;
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_CONFIGURATIONDECODER_H
-#define KVEL3HOST_CONFIGURATIONDECODER_H
+#pragma once
 
 #include "Bank.h"
 #include "Folder.h"
@@ -49,5 +48,3 @@ private:
     const std::vector<std::string>& names_;
     int depth_ = 0;
 };
-
-#endif

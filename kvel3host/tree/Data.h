@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_DATA_H
-#define KVEL3HOST_DATA_H
+#pragma once
 
 #include "FolderEntry.h"
 
@@ -37,5 +36,3 @@ extern template class Data<unsigned int>;
 extern template class Data<unsigned long long>;
 extern template class Data<float>;
 extern template class Data<double>;
-
-#endif

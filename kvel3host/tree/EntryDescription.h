@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_ENTRYDESCRIPTION_H
-#define KVEL3HOST_ENTRYDESCRIPTION_H
+#pragma once
 
 // Names one device value by bank and address, for reading or writing it directly rather
 // than through the bank images.
@@ -14,5 +13,3 @@ public:
     int address;  // byte address in the bank
     int size;     // number of bytes
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_FOLDER_H
-#define KVEL3HOST_FOLDER_H
+#pragma once
 
 #include "FolderEntry.h"
 
@@ -26,5 +25,3 @@ public:
 
     boost::ptr_vector<FolderEntry> children;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_FOLDERENTRY_H
-#define KVEL3HOST_FOLDERENTRY_H
+#pragma once
 
 #include "Bank.h"
 
@@ -60,5 +59,3 @@ public:
     Bank* bank;           // not owned
     std::uint32_t offset;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_RANGEWALK_H
-#define KVEL3HOST_RANGEWALK_H
+#pragma once
 
 #include "Bank.h"
 
@@ -54,5 +53,3 @@ private:
     unsigned frameBudget_ = frameBudgetLimit;
     int dataBudget_ = dataBudgetLimit;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3HOST_TYPECODES_H
-#define KVEL3HOST_TYPECODES_H
+#pragma once
 
 // The type code of a structure entry, as the device describes it and as every document
 // carries it on: 0xFF is a folder; for a data item the high nibble is its kind (element type
@@ -42,5 +41,3 @@ constexpr unsigned elementWidth(int type)
 }
 
 } // namespace typecode
-
-#endif

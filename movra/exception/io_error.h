@@ -1,5 +1,4 @@
-#ifndef MOVRA_EXCEPTION_IO_ERROR_H
-#define MOVRA_EXCEPTION_IO_ERROR_H
+#pragma once
 
 #include <stdexcept>
 #include <string>
@@ -22,5 +21,3 @@ private:
 
 } // namespace exception
 } // namespace movra
-
-#endif

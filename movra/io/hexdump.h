@@ -1,5 +1,4 @@
-#ifndef MOVRA_IO_HEXDUMP_H
-#define MOVRA_IO_HEXDUMP_H
+#pragma once
 
 #include <cstdint>
 #include <ostream>
@@ -13,5 +12,3 @@ void hexdump(std::ostream& out, const std::uint8_t* data, int length);
 
 } // namespace io
 } // namespace movra
-
-#endif

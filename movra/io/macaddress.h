@@ -1,5 +1,4 @@
-#ifndef MOVRA_IO_MACADDRESS_H
-#define MOVRA_IO_MACADDRESS_H
+#pragma once
 
 #include <cstdint>
 
@@ -13,5 +12,3 @@ void getMacAddress(std::uint8_t address[6]);
 
 } // namespace io
 } // namespace movra
-
-#endif

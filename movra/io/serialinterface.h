@@ -1,5 +1,4 @@
-#ifndef MOVRA_IO_SERIALINTERFACE_H
-#define MOVRA_IO_SERIALINTERFACE_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -69,5 +68,3 @@ private:
 
 } // namespace io
 } // namespace movra
-
-#endif

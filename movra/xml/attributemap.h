@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_ATTRIBUTEMAP_H
-#define MOVRA_XML_ATTRIBUTEMAP_H
+#pragma once
 
 #include <map>
 #include <string>
@@ -17,5 +16,3 @@ struct attributemap {
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_CHARS_H
-#define MOVRA_XML_CHARS_H
+#pragma once
 
 #include <string_view>
 
@@ -23,5 +22,3 @@ constexpr char controlReplacement = '?';
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_EQUAL_H
-#define MOVRA_XML_EQUAL_H
+#pragma once
 
 #include "movra/xml/node.h"
 
@@ -13,5 +12,3 @@ bool equal(const node* a, const node* b);
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

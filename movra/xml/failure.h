@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_FAILURE_H
-#define MOVRA_XML_FAILURE_H
+#pragma once
 
 #include <exception>
 #include <string>
@@ -19,5 +18,3 @@ private:
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_IXMLBASESTREAM_H
-#define MOVRA_XML_IXMLBASESTREAM_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -63,5 +62,3 @@ private:
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

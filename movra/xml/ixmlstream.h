@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_IXMLSTREAM_H
-#define MOVRA_XML_IXMLSTREAM_H
+#pragma once
 
 #include <cstddef>
 #include <istream>
@@ -63,5 +62,3 @@ private:
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_NODE_H
-#define MOVRA_XML_NODE_H
+#pragma once
 
 #include <string>
 
@@ -118,5 +117,3 @@ public:
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

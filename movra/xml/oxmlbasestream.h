@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_OXMLBASESTREAM_H
-#define MOVRA_XML_OXMLBASESTREAM_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -31,5 +30,3 @@ protected:
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_OXMLSTREAM_H
-#define MOVRA_XML_OXMLSTREAM_H
+#pragma once
 
 #include <ostream>
 #include <string>
@@ -55,5 +54,3 @@ private:
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

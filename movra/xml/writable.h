@@ -1,5 +1,4 @@
-#ifndef MOVRA_XML_WRITABLE_H
-#define MOVRA_XML_WRITABLE_H
+#pragma once
 
 #include "movra/xml/node.h"
 
@@ -20,5 +19,3 @@ protected:
 
 }  // namespace xml
 }  // namespace movra
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_CELLVALUE_H
-#define RECSHEET_CELLVALUE_H
+#pragma once
 
 #include <string>
 #include <variant>
@@ -25,5 +24,3 @@ CellValue makeCellValue(const std::string& text, const std::string& typeName);
 // dropped. Only blank, quotes and backslash are special, and a backslash makes the next
 // special character, wherever it stands, an ordinary one.
 std::vector<std::string> splitWords(const std::string& text);
-
-#endif

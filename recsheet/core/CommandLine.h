@@ -1,5 +1,4 @@
-#ifndef RECSHEET_COMMANDLINE_H
-#define RECSHEET_COMMANDLINE_H
+#pragma once
 
 #include "Converter.h"
 
@@ -21,5 +20,3 @@ std::string proposedOutputName(const std::string& input, const std::string& fold
 int commandLineConvert(Converter& converter, const std::vector<std::string>& arguments,
                        const std::function<std::optional<std::string>(const std::string&)>& chooseOutput,
                        std::ostream& errors);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_CONSOLE_H
-#define RECSHEET_CONSOLE_H
+#pragma once
 
 #include "Interfaces.h"
 
@@ -57,5 +56,3 @@ public:
 private:
     std::ostream& out;
 };
-
-#endif

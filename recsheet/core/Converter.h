@@ -1,5 +1,4 @@
-#ifndef RECSHEET_CONVERTER_H
-#define RECSHEET_CONVERTER_H
+#pragma once
 
 #include "DpSession.h"
 #include "Interfaces.h"
@@ -88,5 +87,3 @@ private:
     // Both bars full for a moment, then the caller reports.
     void showFinished();
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_CSV_H
-#define RECSHEET_CSV_H
+#pragma once
 
 #include <string>
 
@@ -11,5 +10,3 @@ void appendCsvField(std::string& line, const std::string& field);
 // The time offset of a row from its dtime text ("0000012.345678" gives "12.345678"): the
 // zero padding of a plain decimal number dropped; any other text as it is.
 std::string timeOffsetText(const std::string& dtime);
-
-#endif

@@ -1,9 +1,6 @@
-#ifndef RECSHEET_DISPLAY_H
-#define RECSHEET_DISPLAY_H
+#pragma once
 
 // Whether windows can be shown: an X11 or Wayland display is named (the values of DISPLAY
 // and WAYLAND_DISPLAY, null when unset) and the Qt platform (QT_QPA_PLATFORM) is not one
 // that draws nowhere ("offscreen", "minimal").
 bool hasDisplay(const char* display, const char* waylandDisplay, const char* qtPlatform);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_DPDESCRIPTION_H
-#define RECSHEET_DPDESCRIPTION_H
+#pragma once
 
 #include <string>
 
@@ -34,5 +33,3 @@ public:
     std::string linkid;
     std::string value;  // start value as value text, array elements separated by blanks
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_DPPATH_H
-#define RECSHEET_DPPATH_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -8,5 +7,3 @@
 // first, then ":" and the name (":$DEVICE:$SYSTEM:$SERIAL"). Names are taken as they are;
 // an empty one gives an empty segment.
 std::string makeDpPath(const std::vector<std::string>& folders, const std::string& name);
-
-#endif

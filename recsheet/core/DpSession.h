@@ -1,5 +1,4 @@
-#ifndef RECSHEET_DPSESSION_H
-#define RECSHEET_DPSESSION_H
+#pragma once
 
 #include "DpDescription.h"
 
@@ -41,5 +40,3 @@ struct DpSession {
     std::map<std::string, DpDescription*> dpByPath;
     std::map<DpDescription*, std::string> pathByDp;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_EXPORTLAYOUT_H
-#define RECSHEET_EXPORTLAYOUT_H
+#pragma once
 
 #include "DpSession.h"
 
@@ -25,5 +24,3 @@ void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*
 // point's folder, or else of the folder above it; without one, the folder's path. Empty for
 // a null description or a path without ":".
 std::string dpColumnCaption(const DpSession& session, const DpDescription* dp);
-
-#endif

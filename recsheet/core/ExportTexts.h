@@ -1,5 +1,4 @@
-#ifndef RECSHEET_EXPORTTEXTS_H
-#define RECSHEET_EXPORTTEXTS_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -33,5 +32,3 @@ std::string proceedQuestion(const std::string& error);
 // Why a command-line conversion ended without output, for standard error.
 std::string conversionStopped(const std::string& error);
 }  // namespace texts
-
-#endif

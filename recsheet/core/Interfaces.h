@@ -1,5 +1,4 @@
-#ifndef RECSHEET_INTERFACES_H
-#define RECSHEET_INTERFACES_H
+#pragma once
 
 #include "ProgressModel.h"
 
@@ -67,5 +66,3 @@ public:
     // Yes is true. Where nobody can answer, the answer is No.
     virtual bool askYesNo(const std::string& text, const std::string& caption) = 0;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_OUTPUTFILE_H
-#define RECSHEET_OUTPUTFILE_H
+#pragma once
 
 #include <string>
 
@@ -34,5 +33,3 @@ private:
     int fd = -1;
     bool committed = false;
 };
-
-#endif

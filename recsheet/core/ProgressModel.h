@@ -1,5 +1,4 @@
-#ifndef RECSHEET_PROGRESSMODEL_H
-#define RECSHEET_PROGRESSMODEL_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -34,5 +33,3 @@ public:
     std::int64_t detailMaximum = initialDetailMaximum;
     bool detailIndeterminate = false;
 };
-
-#endif

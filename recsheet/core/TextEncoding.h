@@ -1,5 +1,4 @@
-#ifndef RECSHEET_TEXTENCODING_H
-#define RECSHEET_TEXTENCODING_H
+#pragma once
 
 #include <string>
 
@@ -11,5 +10,3 @@ const std::string& windows1252ToUtf8(const std::string& text, std::string& scrat
 // File names are the file system's bytes, UTF-8 on a usual Linux system; a name that is not
 // UTF-8 is read as code page 1252 like the documents' texts.
 std::string fileNameToUtf8(const std::string& name);
-
-#endif

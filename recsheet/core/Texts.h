@@ -1,5 +1,4 @@
-#ifndef RECSHEET_TEXTS_H
-#define RECSHEET_TEXTS_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -41,5 +40,3 @@ std::string importSucceeded(std::size_t rows, std::size_t values);
 std::string extraValuesDropped(const std::string& dtime);
 std::string documentEndsEarly(std::int64_t offset, int wholeRows);
 }  // namespace texts
-
-#endif

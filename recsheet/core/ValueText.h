@@ -1,5 +1,4 @@
-#ifndef RECSHEET_VALUETEXT_H
-#define RECSHEET_VALUETEXT_H
+#pragma once
 
 #include <string>
 
@@ -13,5 +12,3 @@ bool isInvalidFloatText(const std::string& text);
 // stands at either end of text or next to a blank, so that such a text reads as it does
 // in a document with bare line feeds.
 void dropLineBreakReturns(std::string& text);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_XMLPATTERNS_H
-#define RECSHEET_XMLPATTERNS_H
+#pragma once
 
 #include "movra/xml/attributemap.h"
 #include "movra/xml/node.h"
@@ -25,5 +24,3 @@ extern const movra::xml::tag data;
 const std::string& attribute(const movra::xml::attributemap& attributes, const std::string& name);
 
 }  // namespace zdat
-
-#endif

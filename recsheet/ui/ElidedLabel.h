@@ -1,5 +1,4 @@
-#ifndef RECSHEET_ELIDEDLABEL_H
-#define RECSHEET_ELIDEDLABEL_H
+#pragma once
 
 #include <QFrame>
 #include <QString>
@@ -25,5 +24,3 @@ private:
     Qt::TextElideMode mode;
     QString fullText;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_MESSAGEBOXES_H
-#define RECSHEET_MESSAGEBOXES_H
+#pragma once
 
 #include "Interfaces.h"
 
@@ -16,5 +15,3 @@ public:
 private:
     QWidget* parent;
 };
-
-#endif

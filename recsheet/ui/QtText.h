@@ -1,5 +1,4 @@
-#ifndef RECSHEET_QTTEXT_H
-#define RECSHEET_QTTEXT_H
+#pragma once
 
 #include <QFile>
 #include <QString>
@@ -15,5 +14,3 @@ inline std::string fileNameBytes(const QString& fileName)
     const QByteArray bytes = QFile::encodeName(fileName);
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
-
-#endif

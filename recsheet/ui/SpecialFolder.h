@@ -1,5 +1,4 @@
-#ifndef RECSHEET_SPECIALFOLDER_H
-#define RECSHEET_SPECIALFOLDER_H
+#pragma once
 
 #include <string>
 
@@ -10,5 +9,3 @@ constexpr int personalFolder = 5;  // the user's documents
 // (XDG_DOCUMENTS_DIR, usually ~/Documents). Empty for any other identifier, and when the
 // folder does not exist.
 std::string getSpecialFolderPath(int folder);
-
-#endif

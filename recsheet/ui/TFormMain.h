@@ -1,5 +1,4 @@
-#ifndef RECSHEET_TFORMMAIN_H
-#define RECSHEET_TFORMMAIN_H
+#pragma once
 
 #include "Converter.h"
 #include "Interfaces.h"
@@ -53,5 +52,3 @@ public slots:
     // Keeps the extension of the name in the save dialog in line with the chosen type.
     void SaveDialogTypeChange(const QString& filter);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef RECSHEET_TFORMPROGRESS_H
-#define RECSHEET_TFORMPROGRESS_H
+#pragma once
 
 #include "ElidedLabel.h"
 #include "Interfaces.h"
@@ -46,5 +45,3 @@ protected:
 private:
     bool abortPressed = false;
 };
-
-#endif

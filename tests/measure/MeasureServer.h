@@ -1,5 +1,4 @@
-#ifndef TESTS_MEASURE_MEASURESERVER_H
-#define TESTS_MEASURE_MEASURESERVER_H
+#pragma once
 
 #include "EmulatorProcess.h"
 #include "HttpClient.h"
@@ -32,5 +31,3 @@ public:
 
 // The device file with the system folder (twelve items) that the emulator can serve.
 std::string systemDeviceFile();
-
-#endif

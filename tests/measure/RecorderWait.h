@@ -1,5 +1,4 @@
-#ifndef TESTS_MEASURE_RECORDINGS_RECORDERWAIT_H
-#define TESTS_MEASURE_RECORDINGS_RECORDERWAIT_H
+#pragma once
 
 #include "HttpClient.h"
 
@@ -22,5 +21,3 @@ inline std::string waitUntilIdle(HttpClient& client)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
-
-#endif

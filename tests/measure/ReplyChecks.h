@@ -1,5 +1,4 @@
-#ifndef TESTS_MEASURE_RECORDINGS_REPLYCHECKS_H
-#define TESTS_MEASURE_RECORDINGS_REPLYCHECKS_H
+#pragma once
 
 #include <string>
 #include <utility>
@@ -12,5 +11,3 @@ bool wellFormed(const std::string& document);
 std::string form(const std::vector<std::pair<std::string, std::string>>& fields);
 // The page that the configuration upload answers with.
 std::string refreshTo(const std::string& target);
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef TESTS_MEASURE_RECORDINGS_SERVICERIG_H
-#define TESTS_MEASURE_RECORDINGS_SERVICERIG_H
+#pragma once
 
 #include "DeviceModel.h"
 #include "Emulator.h"
@@ -42,5 +41,3 @@ public:
 
 // The host key the rig's adapter address makes: two zero bytes and the address.
 extern const kvel3emu::Bytes rigHostKey;
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef TESTS_RECORDING_FAKECLOCK_H
-#define TESTS_RECORDING_FAKECLOCK_H
+#pragma once
 
 // A recording clock whose time moves only when the recorder sleeps: each sleep jumps the
 // steady clock to its target at once. One sleep can be held until the test releases it
@@ -103,5 +102,3 @@ private:
     bool held_ = false;
     std::map<std::size_t, std::int64_t> jumps_;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef TESTS_RECORDING_RECORDINGSUPPORT_H
-#define TESTS_RECORDING_RECORDINGSUPPORT_H
+#pragma once
 
 // File reading and waiting for the end of a recording.
 
@@ -61,5 +60,3 @@ inline void useCentralEuropeanTime()
 const char* const declaration = "<?xml version=\"1.0\"?>";
 
 }  // namespace recordingtest
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3_TESTS_COUNTINGNEW_H
-#define KVEL3_TESTS_COUNTINGNEW_H
+#pragma once
 
 // A binary that links CountingNew.cpp has its global operator new replaced by one that
 // counts the calls made on a thread while that thread's flag is set.
@@ -10,5 +9,3 @@ extern thread_local bool counting;
 extern thread_local long allocations;
 
 } // namespace alloccount
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef TESTS_DEVICE_EMULATEDDEVICE_H
-#define TESTS_DEVICE_EMULATEDDEVICE_H
+#pragma once
 
 // A Device connected over a pseudo-terminal to the device emulator, and what the tests
 // need to look at the traffic.
@@ -127,5 +126,3 @@ inline kvel3emu::DeviceDescription flatDevice(int items, std::uint8_t type, std:
 }
 
 } // namespace devicetest
-
-#endif

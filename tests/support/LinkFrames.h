@@ -1,5 +1,4 @@
-#ifndef KVEL3_TESTS_LINKFRAMES_H
-#define KVEL3_TESTS_LINKFRAMES_H
+#pragma once
 
 // Test helpers: requests built on a link, and its buffers as byte vectors.
 
@@ -37,5 +36,3 @@ inline Bytes replyPayload(const Protocol& link)
 }
 
 } // namespace linktest
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KVEL3_TESTS_SCRIPTEDPORT_H
-#define KVEL3_TESTS_SCRIPTEDPORT_H
+#pragma once
 
 // A line for the link that plays back a script of reads and records what is sent.
 
@@ -71,5 +70,3 @@ public:
     int purges = 0;
     int drains = 0;
 };
-
-#endif

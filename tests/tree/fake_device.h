@@ -1,5 +1,4 @@
-#ifndef TESTS_TREE_FAKE_DEVICE_H
-#define TESTS_TREE_FAKE_DEVICE_H
+#pragma once
 
 #include "LinkPort.h"
 
@@ -112,5 +111,3 @@ public:
 private:
     std::vector<std::uint8_t> pending;
 };
-
-#endif

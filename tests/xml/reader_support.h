@@ -1,5 +1,4 @@
-#ifndef TESTS_XML_READER_SUPPORT_H
-#define TESTS_XML_READER_SUPPORT_H
+#pragma once
 
 #include <istream>
 #include <memory>
@@ -75,5 +74,3 @@ inline std::string readAll(movra::xml::ixmlstream& reader)
     }
     return out;
 }
-
-#endif

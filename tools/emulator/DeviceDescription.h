@@ -1,5 +1,4 @@
-#ifndef KVEL3EMU_DEVICEDESCRIPTION_H
-#define KVEL3EMU_DEVICEDESCRIPTION_H
+#pragma once
 
 // What an emulated device holds: its configuration tree with initial values, the keys it
 // accepts and how it serves its tables. Read from a small text file or built in code.
@@ -65,5 +64,3 @@ DeviceDescription loadDeviceFile(const std::string& path);
 DeviceDescription parseDeviceText(const std::string& text);
 
 } // namespace kvel3emu
-
-#endif

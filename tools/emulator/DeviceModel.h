@@ -1,5 +1,4 @@
-#ifndef KVEL3EMU_DEVICEMODEL_H
-#define KVEL3EMU_DEVICEMODEL_H
+#pragma once
 
 // The measuring device behind the emulated line: it serves its name table and structure in
 // parts, keeps its banks laid out as the host lays out its items (pre-order, each item's
@@ -82,5 +81,3 @@ private:
 };
 
 } // namespace kvel3emu
-
-#endif

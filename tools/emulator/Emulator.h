@@ -1,5 +1,4 @@
-#ifndef KVEL3EMU_EMULATOR_H
-#define KVEL3EMU_EMULATOR_H
+#pragma once
 
 // A measuring device on a pseudo-terminal, for tests and benchmarks. The host opens
 // slavePath() as its serial port; the emulator serves the master side, answers the
@@ -125,5 +124,3 @@ private:
 };
 
 } // namespace kvel3emu
-
-#endif

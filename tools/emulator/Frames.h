@@ -1,5 +1,4 @@
-#ifndef KVEL3EMU_FRAMES_H
-#define KVEL3EMU_FRAMES_H
+#pragma once
 
 // The device side of the link's framing, written apart from the host's so that a fault
 // in one is not mirrored in the other.
@@ -44,5 +43,3 @@ private:
 };
 
 } // namespace kvel3emu
-
-#endif
