@@ -4,7 +4,7 @@
 // Counters per exchange: host_cpu_us (getrusage of the host thread) and allocs (calls of
 // global operator new on the host thread, which must stay 0).
 //
-//   link_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   bench_ktprot_link --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "CountingNew.h"
 #include "Emulator.h"

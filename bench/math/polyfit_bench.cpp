@@ -1,6 +1,6 @@
 // Times movra::math::polyfit on points read from a file of native doubles (x, y, sigma per
 // point) and counts the heap bytes the fit allocates.
-//   polyfit_bench <points file> <degree> <repetitions>
+//   bench_math_polyfit <points file> <degree> <repetitions>
 // Prints one line per repetition ("time_ns <n>"), then "alloc_peak_bytes", "alloc_total_bytes",
 // "maxrss_before_kb", "maxrss_after_kb" and "coefficients" (lowest power first, %.17g).
 #include "movra/math/polyfit.h"
@@ -73,7 +73,7 @@ void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::cerr << "usage: polyfit_bench <points file> <degree> <repetitions>\n";
+        std::cerr << "usage: bench_math_polyfit <points file> <degree> <repetitions>\n";
         return 2;
     }
     const int degree = std::stoi(argv[2]);

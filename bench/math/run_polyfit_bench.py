@@ -2,11 +2,11 @@
 """Weighted degree-5 polyfit over 100,000 points: movra::math::polyfit against numpy.polyfit.
 
 Generates the points into a temporary file, then alternates runs of the C++ driver
-(polyfit_bench) and of numpy (this script in worker mode, numpy's weights w = 1/sigma) on
+(bench_math_polyfit) and of numpy (this script in worker mode, numpy's weights w = 1/sigma) on
 the same file. Reports median fit times, heap bytes allocated by one fit, peak RSS growth
 across the fits, the time ratio, and checks that the coefficients agree to 1e-9 relative.
 
-  bench/math/run_polyfit_bench.py [--exe build/<dir>/bench/math/polyfit_bench]
+  bench/math/run_polyfit_bench.py [--exe build/<dir>/bench/math/bench_math_polyfit]
                                   [--points 100000] [--degree 5] [--runs 5] [--reps 11]
 
 Installs Debian's python3-numpy first (so run it with /usr/bin/python3).
@@ -80,7 +80,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.dirname(os.path.dirname(here))
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", default=os.path.join(root, "build/math/bench/math/polyfit_bench"))
+    parser.add_argument("--exe", default=os.path.join(root, "build/math/bench/math/bench_math_polyfit"))
     parser.add_argument("--points", type=int, default=100_000)
     parser.add_argument("--degree", type=int, default=5)
     parser.add_argument("--runs", type=int, default=5)

@@ -20,7 +20,7 @@ build=${1:-build/measure}
 runs=${2:-3}
 seconds=${3:-10}
 
-cmake --build "$build" --target kvel3host kvel3-emulator measure_faulty_device >/dev/null
+cmake --build "$build" --target kvel3host kvel3-emulator bench_measure_faulty_device >/dev/null
 
 work=$(mktemp -d /tmp/measure-bench-XXXXXX)
 server_pid=""
@@ -146,7 +146,7 @@ stop_server
 stop_device
 
 echo "== 3. faults: drops, corruptions and silences at 38400 baud, 32 connections, 20 s"
-start_device "$build/bench/measure/measure_faulty_device" --device "$device_file" --throttle 38400 \
+start_device "$build/bench/measure/bench_measure_faulty_device" --device "$device_file" --throttle 38400 \
   --drop-every 300 --corrupt-every 700 --silence-every 4000 --silence-count 10
 start_server
 [ "$(values_now)" = "$expected" ] || { echo "no values from the faulty device"; exit 1; }

@@ -58,9 +58,9 @@ def build_driver():
     subprocess.run([os.path.join(root, "scripts", "setup"), "libbenchmark-dev"], check=True)
     subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "recsheet_import_bench"], check=True,
+    subprocess.run(["cmake", "--build", build, "--target", "bench_recsheet_import"], check=True,
                    stdout=subprocess.DEVNULL)
-    return os.path.join(build, "bench", "recsheet", "recsheet_import_bench")
+    return os.path.join(build, "bench", "recsheet", "bench_recsheet_import")
 
 
 def timed(command):

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
 {
     const bool again = argc == 3 && std::strcmp(argv[2], "--again") == 0;
     if (argc != 2 && !again) {
-        std::cerr << "usage: recsheet_import_bench DOCUMENT.zdat [--again]\n";
+        std::cerr << "usage: bench_recsheet_import DOCUMENT.zdat [--again]\n";
         return 2;
     }
     Silent silent;

@@ -1,6 +1,6 @@
 // Serves a folder with the static-file service on a free loopback port, prints the port and
 // runs until SIGTERM or SIGINT.
-//   web_bench_server FOLDER
+//   bench_web_server FOLDER
 
 #include "pion/net/WebServer.hpp"
 
@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: web_bench_server FOLDER\n";
+        std::cerr << "usage: bench_web_server FOLDER\n";
         return 2;
     }
     sigset_t signals;

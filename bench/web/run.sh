@@ -12,7 +12,7 @@ build=${1:-build/web}
 runs=${2:-5}
 seconds=${3:-10}
 
-cmake --build "$build" --target web_bench_server >/dev/null
+cmake --build "$build" --target bench_web_server >/dev/null
 work=$(mktemp -d /tmp/web-bench-XXXXXX)
 chmod 755 "$work"
 server_pid=""
@@ -29,7 +29,7 @@ mkdir "$work/www" && chmod 755 "$work/www"
 head -c 4096 /dev/urandom > "$work/www/4k.bin"
 chmod 644 "$work/www/4k.bin"
 
-"$build/bench/web/web_bench_server" "$work/www" > "$work/port" &
+"$build/bench/web/bench_web_server" "$work/www" > "$work/port" &
 server_pid=$!
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
