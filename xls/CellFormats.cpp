@@ -32,7 +32,10 @@ constexpr unsigned builtInStyleBit = 0x8000;
 constexpr unsigned normalStyle = 0;
 constexpr unsigned noOutlineLevel = 0xFF;
 
-bool inPalette(colour::Index c) { return c >= colour::first && c <= colour::last; }
+bool inPalette(colour::Index c)
+{
+    return c >= colour::first && c <= colour::last;
+}
 
 bool isFillColour(colour::Index c)
 {
@@ -56,7 +59,10 @@ void putXf(Bytes& out, std::uint16_t font, std::uint16_t numberFormat, unsigned 
     record::finish(out, at);
 }
 
-unsigned line(LineStyle s) { return static_cast<unsigned>(s); }
+unsigned line(LineStyle s)
+{
+    return static_cast<unsigned>(s);
+}
 
 } // namespace
 
@@ -64,13 +70,13 @@ FormatId CellFormats::add(const Format& format)
 {
     if (added_.size() >= static_cast<std::size_t>(limits::cellFormats))
         throw Error("a workbook holds at most " + std::to_string(limits::cellFormats) + " cell formats");
-    for (colour::Index c : {format.left.colour, format.right.colour, format.top.colour, format.bottom.colour,
-                            format.diagonalColour})
+    for (colour::Index c :
+         {format.left.colour, format.right.colour, format.top.colour, format.bottom.colour, format.diagonalColour})
         if (!inPalette(c))
             throw Error("border colour " + std::to_string(c) + " is not in the palette");
     if (!isFillColour(format.fillColour) || !isFillColour(format.fillBackground))
-        throw Error("fill colour " + std::to_string(isFillColour(format.fillColour) ? format.fillBackground
-                                                                                   : format.fillColour) +
+        throw Error("fill colour " +
+                    std::to_string(isFillColour(format.fillColour) ? format.fillBackground : format.fillColour) +
                     " is not in the palette");
     Entry entry{format, fonts_.add(format.font), numberFormats_.add(format.numberFormat)};
     added_.push_back(std::move(entry));

@@ -52,7 +52,8 @@ std::uint16_t Fonts::add(const Font& font)
 
     const std::u16string name = text::toUtf16(font.name, "a font name");
     if (name.empty() || name.size() > maxNameLength)
-        throw Error("a font name must have 1 to " + std::to_string(maxNameLength) + " characters: \"" + font.name + "\"");
+        throw Error("a font name must have 1 to " + std::to_string(maxNameLength) + " characters: \"" + font.name +
+                    "\"");
     if (font.height < minHeight || font.height > maxHeight)
         throw Error("a font height must be " + std::to_string(minHeight) + " to " + std::to_string(maxHeight) +
                     " twentieths of a point, not " + std::to_string(font.height));

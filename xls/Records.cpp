@@ -24,6 +24,9 @@ void putBof(Bytes& out, unsigned substream)
     put(out, bof, data);
 }
 
-void putEof(Bytes& out) { put(out, eof, Bytes()); }
+void putEof(Bytes& out)
+{
+    put(out, eof, Bytes());
+}
 
 } // namespace xls::record

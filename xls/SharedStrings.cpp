@@ -38,10 +38,7 @@ public:
     std::size_t offsetInRecord() const { return used() + record::headerSize; }
 
 private:
-    void start(record::Type type)
-    {
-        lengthAt_ = record::begin(out_, type);
-    }
+    void start(record::Type type) { lengthAt_ = record::begin(out_, type); }
     std::size_t used() const { return out_.size() - lengthAt_ - 2; }
 
     Bytes& out_;
@@ -86,7 +83,8 @@ void SharedStrings::write(Bytes& out) const
         if (rec.room() < stringHeader + (s.empty() ? 0 : charSize))
             rec.next();
         if (n % bucketSize == 0)
-            buckets.push_back({static_cast<std::uint32_t>(out.size()), static_cast<std::uint16_t>(rec.offsetInRecord())});
+            buckets.push_back(
+                {static_cast<std::uint32_t>(out.size()), static_cast<std::uint16_t>(rec.offsetInRecord())});
         out.u16(static_cast<unsigned>(s.size()));
         out.u8(oneByte ? 0 : text::twoByteFlag);
         std::size_t done = 0;

@@ -67,7 +67,8 @@ bool rkOf(double v, std::uint32_t& rk)
     if (rkIntegerOf(v, rk, 0))
         return true;
     const double hundredfold = v * 100;
-    if (rkIntegerOf(hundredfold, rk, rkTimes100) && static_cast<double>(static_cast<std::int32_t>(hundredfold)) / 100 == v)
+    if (rkIntegerOf(hundredfold, rk, rkTimes100) &&
+        static_cast<double>(static_cast<std::int32_t>(hundredfold)) / 100 == v)
         return true;
     constexpr std::uint64_t lowBits = (std::uint64_t(1) << 34) - 1;
     if ((bitsOf(v) & lowBits) == 0) {
@@ -100,7 +101,10 @@ std::u16string headerText(std::string_view text, const char* what)
 void putCellStart(Bytes& out, record::Type type, int row, std::uint16_t column, std::uint16_t xf)
 {
     out.u16(type);
-    const std::size_t length = type == record::number ? 14 : type == record::blank ? 6 : type == record::boolErr ? 8 : 10;
+    const std::size_t length = type == record::number    ? 14
+                               : type == record::blank   ? 6
+                               : type == record::boolErr ? 8
+                                                         : 10;
     out.u16(static_cast<unsigned>(length));
     out.u16(static_cast<unsigned>(row));
     out.u16(column);
@@ -134,7 +138,8 @@ void Sheet::setColumnWidth(int column, int width)
 {
     checkColumn(column);
     if (width < 0 || width > limits::columnWidth)
-        throw Error("column width " + std::to_string(width) + " is outside 0 to " + std::to_string(limits::columnWidth));
+        throw Error("column width " + std::to_string(width) + " is outside 0 to " +
+                    std::to_string(limits::columnWidth));
     columnWidths_[column] = width;
 }
 
@@ -304,9 +309,7 @@ void Sheet::flushBlock()
         const int index = base + i;
         for (const Cell& c : r.cells) {
             switch (c.kind) {
-            case Kind::blank:
-                putCellStart(out, record::blank, index, c.column, c.xf);
-                break;
+            case Kind::blank: putCellStart(out, record::blank, index, c.column, c.xf); break;
             case Kind::number:
                 putCellStart(out, record::number, index, c.column, c.xf);
                 out.f64(c.number);

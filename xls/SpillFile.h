@@ -25,8 +25,7 @@ public:
     std::uint64_t size() const { return written_ + buffer_.size(); }
 
     // Hands the range [from, to) to sink in pieces, in order.
-    void copy(std::uint64_t from, std::uint64_t to,
-              const std::function<void(const std::uint8_t*, std::size_t)>& sink);
+    void copy(std::uint64_t from, std::uint64_t to, const std::function<void(const std::uint8_t*, std::size_t)>& sink);
 
 private:
     void flush();

@@ -72,7 +72,8 @@ Sheet& Workbook::addSheet(std::string_view name)
             throw Error("the workbook already has a sheet named \"" + sheet->name() + "\"");
     if (!sheets_.empty())
         sheets_.back()->finish();
-    sheets_.push_back(std::unique_ptr<Sheet>(new Sheet(std::string(name), sheets_.empty(), strings_, formats_, *spill_)));
+    sheets_.push_back(
+        std::unique_ptr<Sheet>(new Sheet(std::string(name), sheets_.empty(), strings_, formats_, *spill_)));
     return *sheets_.back();
 }
 

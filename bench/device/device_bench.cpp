@@ -141,8 +141,7 @@ ReadFigures fullReads(int baud, int reads)
     host.reset();
     emulator.stop();
     quiet.reset();
-    return {double(exchanges) / seconds, payload / seconds, double(lineBytes) / seconds,
-            cpu * 1e6 / double(exchanges)};
+    return {double(exchanges) / seconds, payload / seconds, double(lineBytes) / seconds, cpu * 1e6 / double(exchanges)};
 }
 
 std::size_t heapInUse()
@@ -193,8 +192,8 @@ int main(int argc, char** argv)
     };
     const Case cases[] = {{"unthrottled", 0, 200}, {"38400 baud", 38400, 3}};
     std::printf("full read of a 2 KiB device (21 read frames), medians of %d runs\n", runs);
-    std::printf("%-12s %12s %14s %14s %12s %14s\n", "line", "exchanges/s", "payload B/s", "line B/s",
-                "line/limit", "CPU us/exch");
+    std::printf("%-12s %12s %14s %14s %12s %14s\n", "line", "exchanges/s", "payload B/s", "line B/s", "line/limit",
+                "CPU us/exch");
     for (const Case& c : cases) {
         std::vector<double> eps, bps, lbps, cpu;
         for (int r = 0; r < runs; ++r) {

@@ -41,9 +41,8 @@ void writeFile(const fs::path& file, const std::string& text)
 std::uintmax_t makeRecording(const fs::path& folder)
 {
     fs::create_directory(folder);
-    writeFile(folder / "measurement.xml",
-              "<?xml version=\"1.0\"?>\n<measurement time=\"2024-03-05T09:30:12Z\" "
-              "localtime=\"2024-03-05T10:30:12\" interval=\"1000\" samples=\"86400\"/>\n");
+    writeFile(folder / "measurement.xml", "<?xml version=\"1.0\"?>\n<measurement time=\"2024-03-05T09:30:12Z\" "
+                                          "localtime=\"2024-03-05T10:30:12\" interval=\"1000\" samples=\"86400\"/>\n");
     std::string structure = "<?xml version=\"1.0\"?>\n<structure>\n  <folder name=\"$DEVICE\">\n";
     std::string header = "<?xml version=\"1.0\"?><samples>\n";
     for (int i = 0; i < items; ++i) {
@@ -139,7 +138,7 @@ T median(std::vector<T> v)
     return v[v.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -9,8 +9,8 @@
 #include "CountingNew.h"
 #include "Emulator.h"
 #include "LinkFrames.h"
-#include "Protocol.h"
 #include "movra/io/serialinterface.h"
+#include "Protocol.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,8 +47,7 @@ double threadCpuMicros()
 {
     rusage usage;
     getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_sec * 1e6 +
-           usage.ru_stime.tv_usec;
+    return usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
 }
 
 // Runs the exchange once per iteration and reports the host thread's CPU time and its
@@ -101,8 +100,7 @@ BENCHMARK(BM_LinkRead100)->UseRealTime();
 // line, with no framing, CRC or state machine on the host.
 void BM_BareLineRead100(benchmark::State& state)
 {
-    std::unique_ptr<movra::io::serialInterface> line(
-        movra::io::serialInterface::createByName(emulator().slavePath()));
+    std::unique_ptr<movra::io::serialInterface> line(movra::io::serialInterface::createByName(emulator().slavePath()));
     kvel3emu::Bytes body = {0x01, 0xFF, 0x40, 1, 0x00, 0x20, readLength};
     const std::uint16_t crc = kvel3emu::crc16(body.data(), body.size());
     body.push_back(static_cast<std::uint8_t>(crc));

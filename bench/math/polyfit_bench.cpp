@@ -35,8 +35,7 @@ void* counted_alloc(std::size_t size)
     const std::size_t now = live_bytes += size;
     total_bytes += size;
     std::size_t peak = peak_bytes.load();
-    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {}
     return static_cast<char*>(block) + header;
 }
 
@@ -63,12 +62,30 @@ long maxrss_kb()
 
 } // namespace
 
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+void* operator new(std::size_t size)
+{
+    return counted_alloc(size);
+}
+void* operator new[](std::size_t size)
+{
+    return counted_alloc(size);
+}
+void operator delete(void* p) noexcept
+{
+    counted_free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    counted_free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    counted_free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    counted_free(p);
+}
 
 int main(int argc, char** argv)
 {
@@ -105,8 +122,8 @@ int main(int argc, char** argv)
         const auto stop = std::chrono::steady_clock::now();
         fit_peak = peak_bytes.load() - base;
         fit_total = total_bytes.load() - total_before;
-        std::printf("time_ns %lld\n", static_cast<long long>(
-                                         std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count()));
+        std::printf("time_ns %lld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count()));
         coefficients = std::move(c);
     }
     const long rss_after = maxrss_kb();

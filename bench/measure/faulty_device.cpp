@@ -33,7 +33,7 @@ void spoil(kvel3emu::Emulator& emulator, kvel3emu::Fault fault, int periodMs, in
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -30,8 +30,8 @@
 namespace {
 
 struct Figures {
-    std::vector<double> lag;     // dtime - i x interval, ms
-    std::vector<double> jitter;  // the same, less that of the first row
+    std::vector<double> lag;    // dtime - i x interval, ms
+    std::vector<double> jitter; // the same, less that of the first row
 };
 
 double percentile(std::vector<double> values, double p)
@@ -76,10 +76,11 @@ void record(Device& device, int samples, int intervalMs, Figures& figures)
 void report(std::ostream& out, const char* peer, const Figures& f)
 {
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "%-9s rows %5zu  lag median %8.3f ms  p99 %8.3f ms  |  from first row: median %8.3f ms  p99 %8.3f ms\n",
-                  peer, f.lag.size(), percentile(f.lag, 0.5), percentile(f.lag, 0.99), percentile(f.jitter, 0.5),
-                  percentile(f.jitter, 0.99));
+    std::snprintf(
+        line, sizeof line,
+        "%-9s rows %5zu  lag median %8.3f ms  p99 %8.3f ms  |  from first row: median %8.3f ms  p99 %8.3f ms\n", peer,
+        f.lag.size(), percentile(f.lag, 0.5), percentile(f.lag, 0.99), percentile(f.jitter, 0.5),
+        percentile(f.jitter, 0.99));
     out << line << std::flush;
 }
 
@@ -97,7 +98,7 @@ void measure(Device& device, const std::string& peer, int samples, int intervalM
     report(out, peer.c_str(), figures);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
         emulator.stop();
     }
     if (which == "both" || which == "instant") {
-        Device device;  // no line: a sample makes no exchange
+        Device device; // no line: a sample makes no exchange
         measure(device, "instant", samples, intervalMs, runs, results);
     }
     std::fprintf(figuresFile, "%d samples at %d ms, %d runs\n%s", samples, intervalMs, runs, results.str().c_str());

@@ -51,7 +51,7 @@ double timedImport(Converter& converter, const char* fileName)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

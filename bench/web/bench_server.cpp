@@ -7,7 +7,8 @@
 #include <csignal>
 #include <iostream>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::cerr << "usage: bench_web_server FOLDER\n";
         return 2;
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // the workers inherit the mask
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr); // the workers inherit the mask
 
     pion::net::WebServer server(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
     server.loadService("/", "FileService");

@@ -139,7 +139,7 @@ long parseRows(const std::string& doc)
 
 struct expatState {
     long events = 0;
-    std::string text;  // character data of the current element, as a consumer collects it
+    std::string text; // character data of the current element, as a consumer collects it
 };
 
 long parseExpat(const std::string& doc)
@@ -183,7 +183,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -207,8 +207,8 @@ int main(int argc, char** argv)
             const Result r = measure(doc, [&] { return c.parse(doc); });
             c.rates.push_back(r.mbPerSecond);
             c.peakKb = std::max(c.peakKb, r.peakGrowthKb);
-            std::printf("run %d %-16s %8.1f MB/s  peak RSS growth %6ld kB  (%ld)\n", run + 1, c.name,
-                        r.mbPerSecond, r.peakGrowthKb, r.nodes);
+            std::printf("run %d %-16s %8.1f MB/s  peak RSS growth %6ld kB  (%ld)\n", run + 1, c.name, r.mbPerSecond,
+                        r.peakGrowthKb, r.nodes);
         }
     }
     const double expat = median(contenders[2].rates);

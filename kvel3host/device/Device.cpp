@@ -6,11 +6,11 @@
 #include "DeviceTrace.h"
 
 #include "LinkCommands.h"
-#include "Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/hexdump.h"
 #include "movra/io/macaddress.h"
 #include "movra/io/serialinterface.h"
+#include "Protocol.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -243,8 +243,7 @@ int Device::getId(const std::vector<std::string>& texts)
         std::clog << std::endl;
         if (link.replyCode() != linkcmd::getIdReply) {
             std::cerr << "getId reply error" << std::endl
-                      << "buf[2]==0x" << std::hex << static_cast<unsigned>(link.replyCode()) << std::dec
-                      << std::endl;
+                      << "buf[2]==0x" << std::hex << static_cast<unsigned>(link.replyCode()) << std::dec << std::endl;
             return Protocol::rxError;
         }
         std::cerr << "getId finished" << std::endl;
@@ -263,10 +262,12 @@ struct TableCommand {
     const char* exceptionTitle;
 };
 
-const TableCommand stringsCommand = {linkcmd::readNames, linkcmd::namesMore, linkcmd::namesLast, "readStrings() error", "Device::readStrings(",
-                                     "Device::readStrings() - disconnected"};
-const TableCommand structureCommand = {linkcmd::readStructure, linkcmd::structureMore, linkcmd::structureLast, "readConfiguration error", "Device::readConfiguration(",
-                                       "Device::readConfiguration() - disconnected"};
+const TableCommand stringsCommand = {linkcmd::readNames,     linkcmd::namesMore,
+                                     linkcmd::namesLast,     "readStrings() error",
+                                     "Device::readStrings(", "Device::readStrings() - disconnected"};
+const TableCommand structureCommand = {linkcmd::readStructure,       linkcmd::structureMore,
+                                       linkcmd::structureLast,       "readConfiguration error",
+                                       "Device::readConfiguration(", "Device::readConfiguration() - disconnected"};
 
 int readTablePart(Protocol& link, const TableCommand& table, int part, std::string& data)
 {
@@ -295,16 +296,14 @@ int readTablePart(Protocol& link, const TableCommand& table, int part, std::stri
 
 int Device::readStrings(int part, std::string& data)
 {
-    return guardedExchange(std::cout, stringsCommand.exceptionTitle, [&](Protocol& link) -> int {
-        return readTablePart(link, stringsCommand, part, data);
-    });
+    return guardedExchange(std::cout, stringsCommand.exceptionTitle,
+                           [&](Protocol& link) -> int { return readTablePart(link, stringsCommand, part, data); });
 }
 
 int Device::readConfiguration(int part, std::string& data)
 {
-    return guardedExchange(std::cout, structureCommand.exceptionTitle, [&](Protocol& link) -> int {
-        return readTablePart(link, structureCommand, part, data);
-    });
+    return guardedExchange(std::cout, structureCommand.exceptionTitle,
+                           [&](Protocol& link) -> int { return readTablePart(link, structureCommand, part, data); });
 }
 
 int Device::readValues()
@@ -335,8 +334,8 @@ int Device::readValues()
 
 bool Device::readTable(bool strings, std::string& data)
 {
-    const char* const failure =
-        strings ? "Device::initialize() - ****** ERROR readStrings()" : "Device::initialize() - ****** ERROR readConfiguration()";
+    const char* const failure = strings ? "Device::initialize() - ****** ERROR readStrings()"
+                                        : "Device::initialize() - ****** ERROR readConfiguration()";
     int part = 0;
     int failuresLeft = tableFailures;
     data.clear();
@@ -436,6 +435,11 @@ void Device::initialize()
     if (link && !decodeStructure(data))
         return;
 
-    std::cout << std::endl << std::endl << asterisks29 << std::endl << asterisks29 << std::endl << std::endl << std::endl
+    std::cout << std::endl
+              << std::endl
+              << asterisks29 << std::endl
+              << asterisks29 << std::endl
+              << std::endl
+              << std::endl
               << "Device::initialize() - finished" << std::endl;
 }

@@ -22,8 +22,8 @@ namespace movra {
 namespace xml {
 class ixmlbasestream;
 class oxmlbasestream;
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra
 
 // The server's picture of one measuring device on one serial port: the connection (wake-up,
 // login, name table and structure read-out, decoding into the data-point tree) and the

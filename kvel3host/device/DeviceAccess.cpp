@@ -8,11 +8,11 @@
 #include "RangeWalk.h"
 
 #include "LinkCommands.h"
-#include "Protocol.h"
-#include "TypeCodes.h"
 #include "movra/exception/io_error.h"
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlbasestream.h"
+#include "Protocol.h"
+#include "TypeCodes.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
@@ -196,7 +196,8 @@ void Device::writeStatus(movra::xml::oxmlbasestream& out)
 {
     Lock lock(mutex);
     // boost writes the fraction only when it is not 0.
-    const std::string now = boost::posix_time::to_iso_extended_string(boost::posix_time::microsec_clock::universal_time());
+    const std::string now =
+        boost::posix_time::to_iso_extended_string(boost::posix_time::microsec_clock::universal_time());
     NodeWriter(out)
         .start("deviceStatus")
         .attribute("status", link ? "connected" : "disconnected")

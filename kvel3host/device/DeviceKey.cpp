@@ -8,7 +8,7 @@ int digitValue(char c)
     return code <= '9' ? code - '0' : code - 'a' + 10;
 }
 
-}  // namespace
+} // namespace
 
 std::array<std::uint8_t, 8> passwordKey(const std::string& password)
 {

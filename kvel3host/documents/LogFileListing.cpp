@@ -50,7 +50,7 @@ void writeEntry(movra::xml::oxmlbasestream& out, const boost::filesystem::path& 
     writeEndTag(out);
 }
 
-}  // namespace
+} // namespace
 
 void writeLogFiles(movra::xml::oxmlbasestream& out, const boost::filesystem::path& base)
 {

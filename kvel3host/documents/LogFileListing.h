@@ -6,7 +6,7 @@ namespace movra {
 namespace xml {
 class oxmlbasestream;
 }
-}  // namespace movra
+} // namespace movra
 
 // The element `directory`: one `logfiles` element (name, size in bytes, the copied
 // `measurement` and the loaded `summary`) for each measurement folder directly in the

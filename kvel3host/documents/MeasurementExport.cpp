@@ -10,14 +10,12 @@
 void exportMeasurement(movra::xml::oxmlbasestream& out, const boost::filesystem::path& folder)
 {
     MeasurementExport body(out, folder);
-    while (body.writeNext()) {
-    }
+    while (body.writeNext()) {}
 }
 
 MeasurementExport::MeasurementExport(movra::xml::oxmlbasestream& out, const boost::filesystem::path& folder)
     : out(out), folder(folder)
-{
-}
+{}
 
 MeasurementExport::~MeasurementExport() = default;
 
@@ -56,8 +54,7 @@ bool MeasurementExport::writeNext()
             stage = Stage::done;
             return true;
         }
-        case Stage::done:
-            return false;
+        case Stage::done: return false;
         }
     }
 }

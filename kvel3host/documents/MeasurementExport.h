@@ -8,7 +8,7 @@ namespace movra {
 namespace xml {
 class oxmlbasestream;
 }
-}  // namespace movra
+} // namespace movra
 
 class XmlFileCopy;
 

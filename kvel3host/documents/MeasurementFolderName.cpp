@@ -12,11 +12,12 @@ bool isRealFolder(const boost::filesystem::path& entry)
     return boost::filesystem::is_directory(boost::filesystem::symlink_status(entry, error));
 }
 
-}  // namespace
+} // namespace
 
 bool isPlainFolderName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 std::optional<boost::filesystem::path> findMeasurementFolder(const boost::filesystem::path& base,

@@ -22,10 +22,7 @@ public:
         out_.write(&node);
         return *this;
     }
-    NodeWriter& attribute(const std::string& name, long long value)
-    {
-        return attribute(name, std::to_string(value));
-    }
+    NodeWriter& attribute(const std::string& name, long long value) { return attribute(name, std::to_string(value)); }
     NodeWriter& text(const std::string& content)
     {
         movra::xml::text node(content);

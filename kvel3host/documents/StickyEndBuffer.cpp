@@ -4,7 +4,7 @@ namespace {
 
 constexpr std::streamsize chunkSize = 64 * 1024;
 
-}  // namespace
+} // namespace
 
 StickyEndBuffer::StickyEndBuffer(const boost::filesystem::path& path) : chunk(new char[chunkSize])
 {

@@ -24,13 +24,22 @@ std::string attributeOrEmpty(const movra::xml::attributemap& attrs, const char* 
     return found == attrs.values.end() ? std::string() : found->second;
 }
 
-}  // namespace
+} // namespace
 
-void Summary::setSerial(const std::string& text) { serial = text; }
+void Summary::setSerial(const std::string& text)
+{
+    serial = text;
+}
 
-void Summary::setInterval(int milliseconds) { interval = std::to_string(milliseconds); }
+void Summary::setInterval(int milliseconds)
+{
+    interval = std::to_string(milliseconds);
+}
 
-void Summary::setSamples(int count) { samples = std::to_string(count); }
+void Summary::setSamples(int count)
+{
+    samples = std::to_string(count);
+}
 
 void Summary::write(movra::xml::oxmlbasestream& out) const
 {

@@ -9,7 +9,7 @@ namespace movra {
 namespace xml {
 class oxmlbasestream;
 }
-}  // namespace movra
+} // namespace movra
 
 // What a finished recording leaves in `summary.xml`: interval in milliseconds, samples
 // done and the device's serial number. The numbers are kept as text so that a summary

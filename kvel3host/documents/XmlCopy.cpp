@@ -112,13 +112,12 @@ private:
     bool done = false;
 };
 
-}  // namespace
+} // namespace
 
 void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in)
 {
     DocumentCopy copy(out, in);
-    while (copy.next()) {
-    }
+    while (copy.next()) {}
 }
 
 struct XmlFileCopy::Reader {
@@ -147,6 +146,5 @@ bool XmlFileCopy::copyNext()
 void copyXmlFile(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file)
 {
     XmlFileCopy copy(out, file);
-    while (copy.copyNext()) {
-    }
+    while (copy.copyNext()) {}
 }

@@ -8,8 +8,8 @@ namespace movra {
 namespace xml {
 class ixmlbasestream;
 class oxmlbasestream;
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra
 
 // Copies the nodes of one XML document, without its declaration and end, into the
 // caller's writer, in the writer's layout. Never fails: a document that is not XML

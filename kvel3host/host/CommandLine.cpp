@@ -7,8 +7,7 @@ bool isConsoleSwitch(const char* argument)
 {
     if (argument[0] == '-' && std::tolower(static_cast<unsigned char>(argument[1])) == 'c')
         return true;
-    return std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--help") == 0 ||
-           std::strcmp(argument, "-n") == 0;
+    return std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-n") == 0;
 }
 
 bool hasConsoleSwitch(int argc, char** argv)

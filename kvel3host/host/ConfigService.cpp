@@ -96,8 +96,7 @@ void applyChanges(const std::string& body)
             // A bad pattern or a failing key ends only this part's change.
             try {
                 changePort(config, name, value);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         traceError("parameter: [" + escapeControlBytes(name) + "]=" + escapeControlBytes(value));
     }
@@ -135,7 +134,7 @@ void writePortAssignments(NodeWriter& out)
     }
 }
 
-}  // namespace
+} // namespace
 
 ConfigService::ConfigService()
 {
@@ -151,8 +150,8 @@ void ConfigService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& connec
 {
     // Every path and method below the resource gets the same answer; the query string is
     // only traced.
-    traceOutput("*** " + request->getMethod() + "-REQUEST for " + request->getResource() + "\n    QueryString:" +
-                request->getQueryString());
+    traceOutput("*** " + request->getMethod() + "-REQUEST for " + request->getResource() +
+                "\n    QueryString:" + request->getQueryString());
     handleConfigRequest(request, connection);
 }
 

@@ -44,20 +44,11 @@ void dispatch(int signal)
     if (console == nullptr)
         return;
     switch (signal) {
-    case SIGINT:
-        console(CTRL_C_EVENT);
-        break;
-    case SIGQUIT:
-        console(CTRL_BREAK_EVENT);
-        break;
-    case SIGHUP:
-        console(CTRL_CLOSE_EVENT);
-        break;
-    case SIGTERM:
-        console(CTRL_SHUTDOWN_EVENT);
-        break;
-    default:
-        break;
+    case SIGINT: console(CTRL_C_EVENT); break;
+    case SIGQUIT: console(CTRL_BREAK_EVENT); break;
+    case SIGHUP: console(CTRL_CLOSE_EVENT); break;
+    case SIGTERM: console(CTRL_SHUTDOWN_EVENT); break;
+    default: break;
     }
 }
 
@@ -87,8 +78,7 @@ public:
     ~Watcher()
     {
         const std::uint64_t one = 1;
-        while (write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        while (write(wake_, &one, sizeof one) < 0 && errno == EINTR) {}
         thread_.join();
         close(signals_);
         close(wake_);

@@ -10,8 +10,8 @@
 
 #include "movra/config/registry_key.h"
 #include "movra/config/setting.h"
-#include "pion/PionLogger.hpp"
 #include "pion/net/WebServer.hpp"
+#include "pion/PionLogger.hpp"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -60,8 +60,7 @@ void takeBasePath(const boost::shared_ptr<movra::config::ConfigBackend>& config)
         const std::string basePath = Setting(config, "basic/base_path").get(folder);
         std::cout << basePath << std::endl;
         getConfigDirectory() = boost::filesystem::path(basePath);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // The last line of a run whose last pass ended on an error, so that the log of a service
@@ -73,8 +72,7 @@ void writeEndedOnError(const std::string& reason)
 
 // An int setting, `fallback` when it is missing. A text that is not a whole decimal number
 // (blanks included) ends the pass with a message that names the key and the text.
-int readWholeNumber(const boost::shared_ptr<movra::config::ConfigBackend>& config, const std::string& key,
-                    int fallback)
+int readWholeNumber(const boost::shared_ptr<movra::config::ConfigBackend>& config, const std::string& key, int fallback)
 {
     try {
         return Setting(config, key).get(fallback);
@@ -93,8 +91,8 @@ int readPort(const boost::shared_ptr<movra::config::ConfigBackend>& config)
 {
     const int port = readWholeNumber(config, "basic/port", 8080);
     if (port < lowestPort || port > highestPort)
-        throw std::runtime_error("basic/port is not a port number from 1 to 65535: '" +
-                                 config->getValue("basic/port") + "'");
+        throw std::runtime_error("basic/port is not a port number from 1 to 65535: '" + config->getValue("basic/port") +
+                                 "'");
     return port;
 }
 

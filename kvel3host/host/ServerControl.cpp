@@ -64,11 +64,8 @@ bool consoleCtrlHandler(std::uint32_t event)
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        requestShutdown();
-        return true;
-    default:
-        return false;
+    case CTRL_SHUTDOWN_EVENT: requestShutdown(); return true;
+    default: return false;
     }
 }
 

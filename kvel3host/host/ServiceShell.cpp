@@ -25,14 +25,10 @@ std::atomic<std::uint32_t> reportedState{SERVICE_START_PENDING};
 const char* statusMessage(std::uint32_t state)
 {
     switch (state) {
-    case SERVICE_START_PENDING:
-        return "STATUS=starting";
-    case SERVICE_RUNNING:
-        return "READY=1\nSTATUS=running";
-    case SERVICE_STOP_PENDING:
-        return "STOPPING=1\nSTATUS=stop pending";
-    default:
-        return "STATUS=stopped";
+    case SERVICE_START_PENDING: return "STATUS=starting";
+    case SERVICE_RUNNING: return "READY=1\nSTATUS=running";
+    case SERVICE_STOP_PENDING: return "STOPPING=1\nSTATUS=stop pending";
+    default: return "STATUS=stopped";
     }
 }
 

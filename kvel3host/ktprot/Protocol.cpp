@@ -48,16 +48,26 @@ void printBytes(const std::uint8_t* data, int length, int maskFrom = -1, int mas
 
 } // namespace
 
-Protocol::Protocol(movra::io::serialInterface* port) : Protocol(std::unique_ptr<LinkPort>(new SerialLinkPort(port)))
-{
-}
+Protocol::Protocol(movra::io::serialInterface* port) : Protocol(std::unique_ptr<LinkPort>(new SerialLinkPort(port))) {}
 
 Protocol::Protocol(std::unique_ptr<LinkPort> port)
-    : rawCount_(0), rawPosition_(0), raw_{}, rxFrame_{}, txBuffer_{}, port_(std::move(port)), txLength_(0),
-      rxLength_(0), rxCrc_(0xFFFF), txCrc_(0xFFFF), sequence_(0), rxState_(idle), replyPosition_(0),
-      errorCount_(0), txOverflow_(false), secretFrom_(-1)
-{
-}
+    : rawCount_(0),
+      rawPosition_(0),
+      raw_{},
+      rxFrame_{},
+      txBuffer_{},
+      port_(std::move(port)),
+      txLength_(0),
+      rxLength_(0),
+      rxCrc_(0xFFFF),
+      txCrc_(0xFFFF),
+      sequence_(0),
+      rxState_(idle),
+      replyPosition_(0),
+      errorCount_(0),
+      txOverflow_(false),
+      secretFrom_(-1)
+{}
 
 Protocol::~Protocol() = default;
 

@@ -30,9 +30,9 @@ public:
 
     // Result codes.
     static constexpr int success = 0;
-    static constexpr int lastPart = 1;        // last part of a name-table or structure read
-    static constexpr int txError = 100;       // the line did not take the whole frame
-    static constexpr int rxError = 101;       // receive error, short frame, wrong reply
+    static constexpr int lastPart = 1;  // last part of a name-table or structure read
+    static constexpr int txError = 100; // the line did not take the whole frame
+    static constexpr int rxError = 101; // receive error, short frame, wrong reply
     static constexpr int rxTimeout = 102;
     static constexpr int crcError = 103;
     static constexpr int sequenceError = 104; // handled inside doTxRx, never returned by it

@@ -13,7 +13,7 @@ std::string joined(const std::vector<std::string>& texts)
     return line;
 }
 
-}  // namespace
+} // namespace
 
 DataCSVWriter::DataCSVWriter(Device* device) : DataStreamWriter(device, "text/csv") {}
 

@@ -35,12 +35,10 @@ std::int32_t countOf(const std::string& text, const char* what)
     return value;
 }
 
-}  // namespace
+} // namespace
 
-DataStreamWriter::DataStreamWriter(Device* device, const char* contentType)
-    : device(device), contentType_(contentType)
-{
-}
+DataStreamWriter::DataStreamWriter(Device* device, const char* contentType) : device(device), contentType_(contentType)
+{}
 
 DataStreamWriter::~DataStreamWriter() = default;
 
@@ -93,7 +91,8 @@ void DataStreamWriter::sendRow()
         }
         if (samples > 1)
             --samples;
-        writer->sendChunk([self = shared_from_this()](const boost::system::error_code& error) { self->written(error); });
+        writer->sendChunk(
+            [self = shared_from_this()](const boost::system::error_code& error) { self->written(error); });
     } catch (const std::exception&) {
         // No further row or chunk: the client sees the response cut off.
         traceLine(std::cerr, "******** ERROR");

@@ -57,13 +57,13 @@ protected:
     // When the next row is due, the previous one having just gone out at `now`.
     virtual Clock::time_point nextRowTime(Clock::time_point now) = 0;
 
-    Device* device;  // not owned
+    Device* device; // not owned
     std::int32_t interval = 1;
     std::int32_t samples = 1;
     std::vector<FolderEntry*> entries;
     pion::net::HTTPResponseWriterPtr writer;
-    std::vector<std::string> paths;  // of `entries`, in the order of the request
-    Clock::time_point start;         // when the request was parsed
+    std::vector<std::string> paths; // of `entries`, in the order of the request
+    Clock::time_point start;        // when the request was parsed
 
 private:
     // Reads and sends one row, and schedules the next unless it was the last.

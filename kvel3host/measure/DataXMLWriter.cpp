@@ -16,7 +16,7 @@ namespace {
 
 const std::string lineFeed = "\n";
 
-}  // namespace
+} // namespace
 
 std::string durationText(std::int64_t microseconds)
 {

@@ -34,7 +34,7 @@ private:
 
     std::ostringstream text;
     movra::xml::oxmlstream xml;
-    boost::posix_time::ptime startTime;  // UTC
+    boost::posix_time::ptime startTime; // UTC
     Clock::time_point next;
     Clock::duration step{};
 };

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-DocumentReply::DocumentReply(bool compact, std::size_t reserve) : appender(text), stream(&appender), writer(stream, compact)
+DocumentReply::DocumentReply(bool compact, std::size_t reserve)
+    : appender(text), stream(&appender), writer(stream, compact)
 {
     text.reserve(reserve);
     movra::xml::document declaration;

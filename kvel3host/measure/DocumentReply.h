@@ -28,8 +28,7 @@ public:
     // Ends the document and sends it with the content type and any further headers. When the
     // response is out (or has failed), the connection is finished and then `afterSent` runs.
     void send(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection,
-              const std::string& contentType,
-              const std::vector<std::pair<std::string, std::string>>& headers = {},
+              const std::string& contentType, const std::vector<std::pair<std::string, std::string>>& headers = {},
               std::function<void()> afterSent = nullptr);
 
 private:

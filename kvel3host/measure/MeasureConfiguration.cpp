@@ -88,12 +88,11 @@ bool loadConfiguration(Device& device, const MultipartPart& file)
         std::cerr << "\nXML ERROR: " << e.what() << std::flush;
     } catch (const boost::bad_lexical_cast& e) {
         std::cerr << "\nDatapoint content ERROR: " << e.what() << std::flush;
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void MeasureService::sendConfig(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&)
 {
@@ -149,7 +148,7 @@ void MeasureService::handleConfigUpload(HTTPRequestPtr& request, TCPConnectionPt
     // The target comes from the request: escaped, so it cannot leave the attribute.
     const pion::net::HTTPResponseWriterPtr response = pion::net::HTTPResponseWriter::create(connection, *request);
     response->getResponse().setContentType(pion::net::HTTPTypes::CONTENT_TYPE_HTML);
-    response->write("<html><head><META HTTP-EQUIV=REFRESH CONTENT=\"1; URL=" + pion::net::HTTPTypes::xml_encode(ok ? success : error) +
-                    "\"></head></html>");
+    response->write("<html><head><META HTTP-EQUIV=REFRESH CONTENT=\"1; URL=" +
+                    pion::net::HTTPTypes::xml_encode(ok ? success : error) + "\"></head></html>");
     response->send();
 }

@@ -23,8 +23,7 @@ void MeasureService::sendLogfileList(HTTPRequestPtr& request, TCPConnectionPtr& 
     reply.send(request, connection, pion::net::HTTPTypes::CONTENT_TYPE_XML);
 }
 
-void MeasureService::sendLogfile(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&,
-                                 const std::string& name)
+void MeasureService::sendLogfile(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts&, const std::string& name)
 {
     // "20100301T120000.zdat" and "20100301T120000" both name the folder 20100301T120000.
     // Only the last component loses its extension: "x.y.z/w" stays whole (and so names no

@@ -46,8 +46,7 @@ void deleteMeasurement(Logger& logger, const boost::filesystem::path& logFolder,
 
 void traceNotStarted(const std::string& port)
 {
-    std::cerr << "logger start: the device on '" << port << "' cannot be reached, no recording started\n"
-              << std::flush;
+    std::cerr << "logger start: the device on '" << port << "' cannot be reached, no recording started\n" << std::flush;
 }
 
 // Connects the device as the other requests that need it do; a recording of a device that
@@ -58,7 +57,7 @@ bool reachDevice(Device& device)
     return device.ensureConnected();
 }
 
-}  // namespace
+} // namespace
 
 void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts& parts)
 {

@@ -24,7 +24,7 @@ void writeStateAttributes(NodeWriter& out, const char* status, Logger& logger)
         .attribute("datetime", localDateTime());
 }
 
-}  // namespace
+} // namespace
 
 void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& connection, Parts& parts)
 {

@@ -33,7 +33,7 @@ std::string controlValueRefused(const std::string& id)
     return "write refused: [" + id + "] the value holds a control character";
 }
 
-}  // namespace
+} // namespace
 
 MeasureService::MeasureService() : device(), logFolder("/home/ulbo/logfiles")
 {
@@ -109,14 +109,18 @@ namespace {
 
 using Handler = void (MeasureService::*)(HTTPRequestPtr&, TCPConnectionPtr&, MeasureService::Parts&);
 struct Route {
-    const char* resource;  // compared exactly, case included
-    Handler handler;       // runs under serviceLock
+    const char* resource; // compared exactly, case included
+    Handler handler;      // runs under serviceLock
 };
 const Route routes[] = {
-    {"device.xml", &MeasureService::sendDevice},     {"structure.xml", &MeasureService::sendStructure},
-    {"lookup.xml", &MeasureService::handleLookup},   {"update.xml", &MeasureService::handleUpdate},
-    {"write.xml", &MeasureService::handleWrite},     {"security.xml", &MeasureService::handleSecurity},
-    {"logger.xml", &MeasureService::handleLogger},   {"logfiles.xml", &MeasureService::sendLogfileList},
+    {"device.xml", &MeasureService::sendDevice},
+    {"structure.xml", &MeasureService::sendStructure},
+    {"lookup.xml", &MeasureService::handleLookup},
+    {"update.xml", &MeasureService::handleUpdate},
+    {"write.xml", &MeasureService::handleWrite},
+    {"security.xml", &MeasureService::handleSecurity},
+    {"logger.xml", &MeasureService::handleLogger},
+    {"logfiles.xml", &MeasureService::sendLogfileList},
     {"config/upload.xml", &MeasureService::handleConfigUpload},
 };
 const std::string logfilePrefix = "logfiles/";
@@ -127,7 +131,7 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-}  // namespace
+} // namespace
 
 bool MeasureService::runsOneAtATime(const pion::net::HTTPRequest& request) const
 {
@@ -136,7 +140,7 @@ bool MeasureService::runsOneAtATime(const pion::net::HTTPRequest& request) const
         if (relative == route.resource)
             return true;
     }
-    return startsWith(relative, configPrefix);  // the configuration download
+    return startsWith(relative, configPrefix); // the configuration download
 }
 
 bool MeasureService::dispatch(const std::string& relative, HTTPRequestPtr& request, TCPConnectionPtr& connection,
@@ -184,7 +188,7 @@ void writeValueReply(Device& device, ValueReply& reply, const char* name, const 
     NodeWriter(reply.writer).end();
 }
 
-}  // namespace
+} // namespace
 
 // The status elements of every data-point reply are written after the device exchanges of
 // the request, so that a device lost during them is reported as disconnected.

@@ -51,8 +51,7 @@ public:
     // `name` is the text behind "logfiles/"; runs without the service lock.
     void sendLogfile(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts,
                      const std::string& name);
-    void handleConfigUpload(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection,
-                            Parts& parts);
+    void handleConfigUpload(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     void sendConfig(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
 
     // Streams of the values of the items that the query names, a row whenever one is due: as

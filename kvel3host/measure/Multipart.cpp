@@ -29,7 +29,7 @@ bool readPart(std::string_view body, std::size_t begin, std::size_t end, Multipa
             return false;
         const std::string_view text = body.substr(line, lineEnd - line);
         line = lineEnd + 2;
-        if (first) {  // the delimiter line itself
+        if (first) { // the delimiter line itself
             first = false;
             continue;
         }
@@ -49,7 +49,7 @@ bool readPart(std::string_view body, std::size_t begin, std::size_t end, Multipa
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<MultipartPart> parseMultipart(const std::string& contentType, const char* body, std::size_t length,
                                           std::ostream& trace)

@@ -194,7 +194,7 @@ private:
     long long terms_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<int> ToolService::splitValues(const std::string& text)
 {

@@ -39,7 +39,7 @@ std::size_t parameterBytes(const ToolService::Parts& parts)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 ToolService::ToolService() = default;
 

@@ -14,7 +14,7 @@ const std::string zdatContentType = "application/zdat";
 // A piece ends after the node that fills it, so it may run over by one node.
 constexpr std::size_t pieceReserve = ZdatDownload::pieceSize + ZdatDownload::pieceSize / 4;
 
-}  // namespace
+} // namespace
 
 ZdatDownload::ZdatDownload(const std::optional<boost::filesystem::path>& folder)
     : appender(text), stream(&appender), writer(stream, true)
@@ -62,7 +62,8 @@ void ZdatDownload::sendPiece()
     // The piece goes out from `text` itself, which this download keeps until the write has
     // completed: one buffer serves the whole download, so a long one does not leave freed
     // pieces behind in the allocator of every thread that wrote one.
-    response->writeShared(std::shared_ptr<const std::string>(&text, [self = shared_from_this()](const std::string*) {}));
+    response->writeShared(
+        std::shared_ptr<const std::string>(&text, [self = shared_from_this()](const std::string*) {}));
     if (ended) {
         response->sendFinalChunk();
         return;

@@ -16,20 +16,11 @@ void logEvent(const std::exception& message, int level)
 {
     movra::logging::eventlog& log = eventLog();
     switch (level) {
-    case 0:
-        log.success(message);
-        break;
-    case 1:
-        log.info(message);
-        break;
-    case 2:
-        log.warning(message);
-        break;
-    case 3:
-        log.error(message);
-        break;
-    default:
-        break;
+    case 0: log.success(message); break;
+    case 1: log.info(message); break;
+    case 2: log.warning(message); break;
+    case 3: log.error(message); break;
+    default: break;
     }
 }
 

@@ -15,8 +15,7 @@ Logger::Logger(Device* owner, std::shared_ptr<RecordingClock> clock)
       finished(false),
       stopRequested(false),
       clock(std::move(clock))
-{
-}
+{}
 
 Logger::~Logger()
 {

@@ -17,7 +17,7 @@ namespace movra {
 namespace xml {
 class oxmlbasestream;
 }
-}  // namespace movra
+} // namespace movra
 
 // The recorder of one device: samples chosen data items at a fixed interval into a
 // measurement folder, on a thread of its own.
@@ -45,8 +45,8 @@ public:
     // recording already running is ended first. The selections are item ids or data-point
     // paths. Throws the file-system error when the folder cannot be created, and a
     // std::runtime_error naming the file when `measurement.xml` or `structure.xml` cannot be
-    // written (the folder is removed again); the recorder then stays idle. The caller must hold neither the device lock nor the Logger lock,
-    // since a running recording is waited for.
+    // written (the folder is removed again); the recorder then stays idle. The caller must hold neither the device lock
+    // nor the Logger lock, since a running recording is waited for.
     bool start(const boost::filesystem::path& base, int interval, int samples,
                const std::vector<std::string>& selections);
 

@@ -79,7 +79,7 @@ std::vector<std::string> pathSlice(Device& device, const std::vector<std::string
     return paths;
 }
 
-}  // namespace
+} // namespace
 
 bool Logger::start(const boost::filesystem::path& base, int interval, int samples,
                    const std::vector<std::string>& selections)

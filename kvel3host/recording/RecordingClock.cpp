@@ -16,21 +16,17 @@ public:
             .count();
     }
 
-    boost::posix_time::ptime universalTime() override
-    {
-        return boost::posix_time::microsec_clock::universal_time();
-    }
+    boost::posix_time::ptime universalTime() override { return boost::posix_time::microsec_clock::universal_time(); }
 
     void sleepUntil(std::int64_t steadyTime) override
     {
         boost::this_thread::interruption_point();
-        for (std::int64_t left = steadyTime - steadyMicroseconds(); left > 0;
-             left = steadyTime - steadyMicroseconds())
+        for (std::int64_t left = steadyTime - steadyMicroseconds(); left > 0; left = steadyTime - steadyMicroseconds())
             boost::this_thread::sleep(boost::posix_time::microseconds(left));
     }
 };
 
-}  // namespace
+} // namespace
 
 RecordingClock::~RecordingClock() = default;
 

@@ -21,8 +21,7 @@ std::string writeResumedText(const boost::filesystem::path& file, int lost)
 
 std::string startRefusedText(const boost::filesystem::path& file, const std::error_code& error)
 {
-    return "Recorder: the recording is not started, " + file.string() + " cannot be written (" +
-           error.message() + ")";
+    return "Recorder: the recording is not started, " + file.string() + " cannot be written (" + error.message() + ")";
 }
 
 void traceLine(const std::string& line)
@@ -30,7 +29,7 @@ void traceLine(const std::string& line)
     std::cout << line + "\n" << std::flush;
 }
 
-}  // namespace
+} // namespace
 
 void WriteTrouble::row(const boost::filesystem::path& file, const std::error_code& result)
 {

@@ -23,7 +23,7 @@ void reportOutOfBounds(const char* what, unsigned address, unsigned count, std::
               << "       data.size(): " << size << std::endl;
 }
 
-}  // namespace
+} // namespace
 
 Bank::Bank() = default;
 
@@ -52,17 +52,25 @@ void Bank::mark(unsigned address, unsigned count, State to)
         state_[i] = to;
 }
 
-void Bank::markUpdate(unsigned address, unsigned count) { mark(address, count, updateRequested); }
+void Bank::markUpdate(unsigned address, unsigned count)
+{
+    mark(address, count, updateRequested);
+}
 
-void Bank::markWrite(unsigned address, unsigned count) { mark(address, count, writeRequested); }
+void Bank::markWrite(unsigned address, unsigned count)
+{
+    mark(address, count, writeRequested);
+}
 
-void Bank::markClean(unsigned address, unsigned count) { mark(address, count, clean); }
+void Bank::markClean(unsigned address, unsigned count)
+{
+    mark(address, count, clean);
+}
 
 void Bank::writeData(const std::uint8_t* source, unsigned address, unsigned count)
 {
     if (!inside(address, count, data_.size())) {
-        reportOutOfBounds("ERROR: Bank::writeData  -  write out of bounds", address, count,
-                          data_.size());
+        reportOutOfBounds("ERROR: Bank::writeData  -  write out of bounds", address, count, data_.size());
         return;
     }
     for (unsigned i = 0; i < count; ++i)
@@ -72,8 +80,7 @@ void Bank::writeData(const std::uint8_t* source, unsigned address, unsigned coun
 void Bank::readData(std::uint8_t* destination, unsigned address, unsigned count) const
 {
     if (!inside(address, count, data_.size())) {
-        reportOutOfBounds("ERROR: Bank::readData  -  read out of bounds", address, count,
-                          data_.size());
+        reportOutOfBounds("ERROR: Bank::readData  -  read out of bounds", address, count, data_.size());
         return;
     }
     for (unsigned i = 0; i < count; ++i)
@@ -88,8 +95,8 @@ bool Bank::findMarked(unsigned& position, State marked) const
     return position < end;
 }
 
-bool Bank::buildUpdateRequests(unsigned& position, unsigned& headerBudget, int& dataBudget,
-                               Protocol& link, std::uint8_t bankNumber) const
+bool Bank::buildUpdateRequests(unsigned& position, unsigned& headerBudget, int& dataBudget, Protocol& link,
+                               std::uint8_t bankNumber) const
 {
     for (;;) {
         if (!findMarked(position, updateRequested))
@@ -106,8 +113,8 @@ bool Bank::buildUpdateRequests(unsigned& position, unsigned& headerBudget, int& 
     }
 }
 
-bool Bank::buildWriteRequests(unsigned& position, unsigned& frameBudget, int& dataBudget,
-                              Protocol& link, std::uint8_t bankNumber) const
+bool Bank::buildWriteRequests(unsigned& position, unsigned& frameBudget, int& dataBudget, Protocol& link,
+                              std::uint8_t bankNumber) const
 {
     for (;;) {
         if (!findMarked(position, writeRequested))

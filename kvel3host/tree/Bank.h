@@ -39,11 +39,11 @@ public:
     // received frame from its reply position on. All return true at the end of the bank
     // (the caller goes on with the next bank at position 0) and false when a budget or the
     // reply is used up (position tells where to go on). Building changes no state.
-    bool buildUpdateRequests(unsigned& position, unsigned& headerBudget, int& dataBudget,
-                             Protocol& link, std::uint8_t bankNumber) const;
+    bool buildUpdateRequests(unsigned& position, unsigned& headerBudget, int& dataBudget, Protocol& link,
+                             std::uint8_t bankNumber) const;
     bool applyUpdateReply(unsigned& position, Protocol& link, int& replyBytesLeft);
-    bool buildWriteRequests(unsigned& position, unsigned& frameBudget, int& dataBudget,
-                            Protocol& link, std::uint8_t bankNumber) const;
+    bool buildWriteRequests(unsigned& position, unsigned& frameBudget, int& dataBudget, Protocol& link,
+                            std::uint8_t bankNumber) const;
     bool applyWriteReply(unsigned& position, Protocol& link, int& replyBytesLeft);
 
     const std::vector<std::uint8_t>& data() const { return data_; }

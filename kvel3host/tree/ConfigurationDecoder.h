@@ -36,8 +36,7 @@ public:
 
     // Decodes one node at position (advanced past it and its subtree); path is the parent's.
     // Returns null for a type code that gives no node.
-    std::unique_ptr<FolderEntry> parseEntry(const std::string& description, std::size_t& position,
-                                            std::string path);
+    std::unique_ptr<FolderEntry> parseEntry(const std::string& description, std::size_t& position, std::string path);
 
     BankMap banks;
     std::map<std::string, std::string> pathToId;

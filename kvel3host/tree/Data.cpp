@@ -182,7 +182,7 @@ void storeElements(Bank& bank, std::uint32_t offset, std::uint32_t count, const 
     bank.writeData(bytes.data(), offset, unsigned(bytes.size()));
 }
 
-}  // namespace
+} // namespace
 
 template <class T>
 Data<T>::~Data() = default;
@@ -229,15 +229,13 @@ void Data<unsigned char>::setValueString(const std::string& text)
     } else if (type == typecode::hex) {
         const std::size_t digits = 2 * std::size_t(count);
         if (text.size() > digits) {
-            std::cerr << "Error hex data write: size should be " << digits << " is "
-                      << text.size() << std::endl;
+            std::cerr << "Error hex data write: size should be " << digits << " is " << text.size() << std::endl;
             return;
         }
         const std::string padded = std::string(digits - text.size(), '0') + text;
         std::vector<unsigned char> bytes(count);
         for (std::uint32_t i = 0; i < count; ++i)
-            bytes[i] = static_cast<unsigned char>(16 * hexDigit(padded[2 * i]) +
-                                                  hexDigit(padded[2 * i + 1]));
+            bytes[i] = static_cast<unsigned char>(16 * hexDigit(padded[2 * i]) + hexDigit(padded[2 * i + 1]));
         bank->writeData(bytes.data(), offset, count);
     } else {
         storeElements<unsigned char>(*bank, offset, count, text);

@@ -4,12 +4,12 @@
 // than through the bank images.
 class EntryDescription {
 public:
-    EntryDescription(int type, int bank, int address, int size)
-        : type(type), bank(bank), address(address), size(size) {}
+    EntryDescription(int type, int bank, int address, int size) : type(type), bank(bank), address(address), size(size)
+    {}
     virtual ~EntryDescription() = default;
 
-    int type;     // type code
-    int bank;     // bank number
-    int address;  // byte address in the bank
-    int size;     // number of bytes
+    int type;    // type code
+    int bank;    // bank number
+    int address; // byte address in the bank
+    int size;    // number of bytes
 };

@@ -24,11 +24,14 @@ void skipElement(movra::xml::ixmlbasestream& in)
     in.expect(movra::xml::endtag());
 }
 
-}  // namespace
+} // namespace
 
 Folder::~Folder() = default;
 
-bool Folder::isFolder() const { return true; }
+bool Folder::isFolder() const
+{
+    return true;
+}
 
 void Folder::writeStructure(movra::xml::oxmlbasestream& out, const std::vector<std::string>& names,
                             bool valuesOnly) const

@@ -18,10 +18,10 @@ long long linkId(int bankNumber, std::uint32_t offset)
     return (long long)bankNumber * 65536 + offset;
 }
 
-}  // namespace
+} // namespace
 
-FolderEntry::FolderEntry(BankMap& banks, int type, int nameIndex, int bankNumber,
-                         std::uint32_t count, std::uint32_t size, int itemId)
+FolderEntry::FolderEntry(BankMap& banks, int type, int nameIndex, int bankNumber, std::uint32_t count,
+                         std::uint32_t size, int itemId)
     : count(count),
       size(size),
       itemId(itemId),
@@ -30,16 +30,21 @@ FolderEntry::FolderEntry(BankMap& banks, int type, int nameIndex, int bankNumber
       bankNumber(bankNumber),
       bank(&banks[bankNumber]),
       offset(bank->allocate(size))
-{
-}
+{}
 
 FolderEntry::~FolderEntry() = default;
 
-std::string FolderEntry::getValueString() const { return std::string(); }
+std::string FolderEntry::getValueString() const
+{
+    return std::string();
+}
 
 void FolderEntry::setValueString(const std::string&) {}
 
-bool FolderEntry::isFolder() const { return false; }
+bool FolderEntry::isFolder() const
+{
+    return false;
+}
 
 const std::string& FolderEntry::nameIn(const std::vector<std::string>& names) const
 {
@@ -49,8 +54,8 @@ const std::string& FolderEntry::nameIn(const std::vector<std::string>& names) co
     return names[std::size_t(nameIndex)];
 }
 
-void FolderEntry::writeStructure(movra::xml::oxmlbasestream& out,
-                                 const std::vector<std::string>& names, bool valuesOnly) const
+void FolderEntry::writeStructure(movra::xml::oxmlbasestream& out, const std::vector<std::string>& names,
+                                 bool valuesOnly) const
 {
     NodeWriter w(out);
     if (valuesOnly) {
@@ -59,8 +64,7 @@ void FolderEntry::writeStructure(movra::xml::oxmlbasestream& out,
         return;
     }
     char hexLinkId[16];
-    std::snprintf(hexLinkId, sizeof hexLinkId, "0x%08llx",
-                  (unsigned long long)linkId(bankNumber, offset));
+    std::snprintf(hexLinkId, sizeof hexLinkId, "0x%08llx", (unsigned long long)linkId(bankNumber, offset));
     w.start("data")
         .attribute("name", nameIn(names))
         .attribute("type", type)
@@ -102,6 +106,12 @@ void FolderEntry::writeValue(movra::xml::oxmlbasestream& out) const
     NodeWriter(out).start("data").attribute("id", itemId).text(getValueString()).end();
 }
 
-void FolderEntry::requestUpdate() { bank->markUpdate(offset, size); }
+void FolderEntry::requestUpdate()
+{
+    bank->markUpdate(offset, size);
+}
 
-void FolderEntry::requestWrite() { bank->markWrite(offset, size); }
+void FolderEntry::requestWrite()
+{
+    bank->markWrite(offset, size);
+}

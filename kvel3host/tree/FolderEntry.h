@@ -10,8 +10,8 @@ namespace movra {
 namespace xml {
 class oxmlbasestream;
 class ixmlbasestream;
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra
 
 // A node of the data-point tree: a folder or a typed data item. Items hold no value of their
 // own; element i of an item lives at `offset` + i * element width in its bank image.
@@ -23,8 +23,8 @@ public:
     // Finds or creates the bank `bankNumber` in `banks` and reserves `size` bytes at its end.
     // Decoding into a fresh bank map and tree, then swapping both in whole, keeps every
     // node's bank pointer valid (map nodes never move).
-    FolderEntry(BankMap& banks, int type, int nameIndex, int bankNumber, std::uint32_t count,
-                std::uint32_t size, int itemId);
+    FolderEntry(BankMap& banks, int type, int nameIndex, int bankNumber, std::uint32_t count, std::uint32_t size,
+                int itemId);
     virtual ~FolderEntry();
 
     FolderEntry(const FolderEntry&) = delete;
@@ -36,8 +36,8 @@ public:
     virtual void setValueString(const std::string& text);
     virtual bool isFolder() const;
     // Full structure form, or the values-only form of the device configuration document.
-    virtual void writeStructure(movra::xml::oxmlbasestream& out,
-                                const std::vector<std::string>& names, bool valuesOnly) const;
+    virtual void writeStructure(movra::xml::oxmlbasestream& out, const std::vector<std::string>& names,
+                                bool valuesOnly) const;
     // Reads this node's content of a values-only document; the caller has consumed the start
     // tag and its attributes.
     virtual void loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>& names);
@@ -50,12 +50,12 @@ public:
     // The node's name in the name table; empty for an index outside it.
     const std::string& nameIn(const std::vector<std::string>& names) const;
 
-    std::uint32_t count;  // elements of a data item; 0 for a folder
-    std::uint32_t size;   // bytes in the bank: count * element width
-    int itemId;           // 0 for a folder
-    int type;             // type code; 0xFF for a folder
+    std::uint32_t count; // elements of a data item; 0 for a folder
+    std::uint32_t size;  // bytes in the bank: count * element width
+    int itemId;          // 0 for a folder
+    int type;            // type code; 0xFF for a folder
     int nameIndex;
     int bankNumber;
-    Bank* bank;           // not owned
+    Bank* bank; // not owned
     std::uint32_t offset;
 };

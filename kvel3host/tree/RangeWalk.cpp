@@ -20,11 +20,8 @@ void RangeWalk::buildFrame(BankMap& banks, Protocol& link)
     while (pending(banks)) {
         Bank& bank = banks[bank_];
         const bool bankDone =
-            kind_ == update
-                ? bank.buildUpdateRequests(position_, frameBudget_, dataBudget_, link,
-                                           std::uint8_t(bank_))
-                : bank.buildWriteRequests(position_, frameBudget_, dataBudget_, link,
-                                          std::uint8_t(bank_));
+            kind_ == update ? bank.buildUpdateRequests(position_, frameBudget_, dataBudget_, link, std::uint8_t(bank_))
+                            : bank.buildWriteRequests(position_, frameBudget_, dataBudget_, link, std::uint8_t(bank_));
         if (!bankDone)
             return;
         position_ = 0;
@@ -37,11 +34,10 @@ void RangeWalk::applyReply(BankMap& banks, Protocol& link, int payloadLength)
     int left = std::min(payloadLength, requestedBytes());
     link.startReply();
     unsigned position = frameStartPosition_;
-    for (int number = frameStartBank_; left > 0 && std::size_t(number) < banks.size();
-         ++number, position = 0) {
+    for (int number = frameStartBank_; left > 0 && std::size_t(number) < banks.size(); ++number, position = 0) {
         Bank& bank = banks[number];
-        const bool bankDone = kind_ == update ? bank.applyUpdateReply(position, link, left)
-                                              : bank.applyWriteReply(position, link, left);
+        const bool bankDone =
+            kind_ == update ? bank.applyUpdateReply(position, link, left) : bank.applyWriteReply(position, link, left);
         if (!bankDone)
             return;
     }

@@ -23,7 +23,10 @@ constexpr int kindFloat = 0x50;
 constexpr int kindDouble = 0x60;
 
 // Bits above the low byte do not take part in the kind.
-constexpr int kindOf(int type) { return type & 0xF0; }
+constexpr int kindOf(int type)
+{
+    return type & 0xF0;
+}
 
 // Bytes per element of the kind; 0 for a kind that makes no data item.
 constexpr unsigned elementWidth(int type)

@@ -175,8 +175,8 @@ std::optional<std::string> unescapeName(const std::string& fileName)
     return name;
 }
 
-std::unique_ptr<OpenKey> openFolderKey(const std::string& root, const std::vector<std::string>& subkeys,
-                                       bool readOnly, bool create)
+std::unique_ptr<OpenKey> openFolderKey(const std::string& root, const std::vector<std::string>& subkeys, bool readOnly,
+                                       bool create)
 {
     fs::path folder = storeRoot() / root;
     for (const std::string& subkey : subkeys)
@@ -185,8 +185,8 @@ std::unique_ptr<OpenKey> openFolderKey(const std::string& root, const std::vecto
     if (create || (subkeys.empty() && !readOnly))
         fs::create_directories(folder, error);
     // A root key exists before its folder is made; any other key is a folder.
-    const bool exists = fs::is_directory(folder, error) ||
-                        (subkeys.empty() && !fs::exists(fs::symlink_status(folder, error)));
+    const bool exists =
+        fs::is_directory(folder, error) || (subkeys.empty() && !fs::exists(fs::symlink_status(folder, error)));
     if (!exists)
         return nullptr;
     return std::make_unique<FolderKey>(folder, readOnly);

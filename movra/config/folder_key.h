@@ -16,8 +16,8 @@ namespace movra::config::detail {
 //
 // Opens the key named by the subkey names below root; null when it does not exist (or
 // cannot be created). A root key always exists, even before its folder does.
-std::unique_ptr<OpenKey> openFolderKey(const std::string& root, const std::vector<std::string>& subkeys,
-                                       bool readOnly, bool create);
+std::unique_ptr<OpenKey> openFolderKey(const std::string& root, const std::vector<std::string>& subkeys, bool readOnly,
+                                       bool create);
 
 // A file name for a key or value name: letters, digits and " -_.,+()" stay, every other byte
 // becomes "%" and two upper-case hex digits, and so does a leading "." (no "." or "..", no

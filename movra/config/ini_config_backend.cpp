@@ -33,10 +33,7 @@ IniConfigBackend::IniConfigBackend(const std::string& fileName) : fileName_(file
 
 IniConfigBackend::IniConfigBackend(const char* fileName) : IniConfigBackend(std::string(fileName)) {}
 
-IniConfigBackend::IniConfigBackend(const boost::filesystem::path& fileName)
-    : IniConfigBackend(fileName.string())
-{
-}
+IniConfigBackend::IniConfigBackend(const boost::filesystem::path& fileName) : IniConfigBackend(fileName.string()) {}
 
 void IniConfigBackend::load()
 {

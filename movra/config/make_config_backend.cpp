@@ -19,8 +19,7 @@ boost::shared_ptr<ConfigBackend> makeConfigBackend(const std::string& type, cons
     return makeConfigBackend(type, std::string(location));
 }
 
-boost::shared_ptr<ConfigBackend> makeConfigBackend(const std::string& type,
-                                                   const boost::filesystem::path& location)
+boost::shared_ptr<ConfigBackend> makeConfigBackend(const std::string& type, const boost::filesystem::path& location)
 {
     return makeConfigBackend(type, location.string());
 }

@@ -13,7 +13,6 @@ namespace movra::config {
 // RegistryConfigBackend below the key at location; any other type: an empty pointer.
 boost::shared_ptr<ConfigBackend> makeConfigBackend(const std::string& type, const std::string& location);
 boost::shared_ptr<ConfigBackend> makeConfigBackend(const std::string& type, const char* location);
-boost::shared_ptr<ConfigBackend> makeConfigBackend(const std::string& type,
-                                                   const boost::filesystem::path& location);
+boost::shared_ptr<ConfigBackend> makeConfigBackend(const std::string& type, const boost::filesystem::path& location);
 
 } // namespace movra::config

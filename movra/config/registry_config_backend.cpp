@@ -22,10 +22,7 @@ RegistryConfigBackend::RegistryConfigBackend(const std::string& basePath) : base
 
 RegistryConfigBackend::RegistryConfigBackend(const char* basePath) : basePath_(basePath) {}
 
-RegistryConfigBackend::RegistryConfigBackend(const boost::filesystem::path& basePath)
-    : basePath_(basePath.string())
-{
-}
+RegistryConfigBackend::RegistryConfigBackend(const boost::filesystem::path& basePath) : basePath_(basePath.string()) {}
 
 std::string RegistryConfigBackend::fullPath(const std::string& path) const
 {

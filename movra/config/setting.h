@@ -15,8 +15,7 @@ class Setting {
 public:
     Setting(boost::shared_ptr<ConfigBackend> backend, std::string path)
         : backend_(std::move(backend)), path_(std::move(path))
-    {
-    }
+    {}
 
     // The stored text converted to T when the value exists, else defaultValue. A text that
     // is not a T throws boost::bad_lexical_cast.

@@ -17,15 +17,11 @@ std::string withMessage(std::string head, const std::string& message)
 } // namespace
 
 // The blank after "error" stays, so a message reads "error : text".
-io_error::io_error(const std::string& message)
-    : std::runtime_error(withMessage("error ", message)), code_(0)
-{
-}
+io_error::io_error(const std::string& message) : std::runtime_error(withMessage("error ", message)), code_(0) {}
 
 io_error::io_error(const std::string& message, int code)
     : std::runtime_error(withMessage("error #" + std::to_string(code), message)), code_(code)
-{
-}
+{}
 
 } // namespace exception
 } // namespace movra

@@ -32,11 +32,13 @@ constexpr char sendFailed[] = "serialInterface::send() WriteFile() error";
 
 bool speedOf(std::uint32_t rate, speed_t& speed)
 {
-    static const struct { std::uint32_t rate; speed_t speed; } rates[] = {
-        {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
-        {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-        {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800},
-        {921600, B921600},
+    static const struct {
+        std::uint32_t rate;
+        speed_t speed;
+    } rates[] = {
+        {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+        {230400, B230400}, {460800, B460800}, {921600, B921600},
     };
     for (const auto& r : rates) {
         if (r.rate == rate) {
@@ -286,8 +288,8 @@ int serialInterface::fill(std::uint32_t wanted, int& timeoutMs)
     std::memmove(buffer_, buffer_ + bufferPosition_, static_cast<std::size_t>(unread));
     bufferPosition_ = 0;
     bufferEnd_ = unread;
-    bufferEnd_ += receive(buffer_ + unread, sizeof buffer_ - static_cast<std::uint32_t>(unread), timeoutMs,
-                          want - unread);
+    bufferEnd_ +=
+        receive(buffer_ + unread, sizeof buffer_ - static_cast<std::uint32_t>(unread), timeoutMs, want - unread);
     return std::min(want, bufferEnd_);
 }
 

@@ -107,8 +107,8 @@ void eventlog::report(Type type, const std::exception& e) const noexcept
         const std::string source = escape(source_);
         const std::string text = escape(e.what());
         if (useSyslog_) {
-            ::syslog(LOG_DAEMON | kind.priority, "%s (category %d, event %d): %s", source.c_str(), category,
-                     eventId, text.c_str());
+            ::syslog(LOG_DAEMON | kind.priority, "%s (category %d, event %d): %s", source.c_str(), category, eventId,
+                     text.c_str());
         } else if (file_ >= 0) {
             writeAll(file_, std::string(kind.word) + '\t' + source + '\t' + std::to_string(category) + '\t' +
                                 std::to_string(eventId) + '\t' + text + '\n');

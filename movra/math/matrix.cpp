@@ -20,8 +20,7 @@ std::size_t element_count(std::size_t rows, std::size_t columns)
 
 matrix::matrix(std::size_t rows, std::size_t columns)
     : data_(element_count(rows, columns), 0.0), rows_(rows), columns_(columns)
-{
-}
+{}
 
 double& matrix::operator()(std::size_t r, std::size_t c)
 {

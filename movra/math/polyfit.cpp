@@ -12,8 +12,8 @@ std::vector<double> polyfit(int degree, const std::vector<std::pair<double, doub
                             const std::vector<double>& sigmas)
 {
     if (degree < 0 || degree > max_polyfit_degree)
-        throw std::invalid_argument("polynomial degree " + std::to_string(degree) +
-                                    " outside 0.." + std::to_string(max_polyfit_degree));
+        throw std::invalid_argument("polynomial degree " + std::to_string(degree) + " outside 0.." +
+                                    std::to_string(max_polyfit_degree));
     if (sigmas.size() < points.size())
         throw std::invalid_argument("fewer sigmas than points");
 

@@ -14,5 +14,5 @@ struct attributemap {
     std::map<std::string, std::string> values;
 };
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -10,5 +10,5 @@ bool holdsForbiddenControl(std::string_view text)
     return std::any_of(text.begin(), text.end(), isForbiddenControl);
 }
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

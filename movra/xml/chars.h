@@ -20,5 +20,5 @@ bool holdsForbiddenControl(std::string_view text);
 // no blank, so that the words of a recorded row stay as they were.
 constexpr char controlReplacement = '?';
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

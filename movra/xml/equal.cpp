@@ -15,16 +15,11 @@ bool equal(const node* a, const node* b)
     case 0:
     case code::document:
     case code::endtag:
-    case code::enddocument:
-        return true;
-    case code::tag:
-        return static_cast<const tag*>(a)->name == static_cast<const tag*>(b)->name;
-    case code::text:
-        return static_cast<const text*>(a)->content == static_cast<const text*>(b)->content;
-    case code::cdata:
-        return static_cast<const cdata*>(a)->content == static_cast<const cdata*>(b)->content;
-    case code::comment:
-        return static_cast<const comment*>(a)->content == static_cast<const comment*>(b)->content;
+    case code::enddocument: return true;
+    case code::tag: return static_cast<const tag*>(a)->name == static_cast<const tag*>(b)->name;
+    case code::text: return static_cast<const text*>(a)->content == static_cast<const text*>(b)->content;
+    case code::cdata: return static_cast<const cdata*>(a)->content == static_cast<const cdata*>(b)->content;
+    case code::comment: return static_cast<const comment*>(a)->content == static_cast<const comment*>(b)->content;
     case code::attribute: {
         const auto* x = static_cast<const attribute*>(a);
         const auto* y = static_cast<const attribute*>(b);
@@ -35,10 +30,10 @@ bool equal(const node* a, const node* b)
         const auto* y = static_cast<const instruction*>(b);
         return x->target == y->target && x->data == y->data;
     }
-    default:  // unassigned codes and application nodes
+    default: // unassigned codes and application nodes
         return false;
     }
 }
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -10,5 +10,5 @@ namespace xml {
 // comments compare their one string, attributes and instructions both strings.
 bool equal(const node* a, const node* b);
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -5,7 +5,10 @@ namespace xml {
 
 failure::failure(const std::string& message) : message(message) {}
 
-const char* failure::what() const noexcept { return message.c_str(); }
+const char* failure::what() const noexcept
+{
+    return message.c_str();
+}
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

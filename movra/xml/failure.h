@@ -16,5 +16,5 @@ private:
     std::string message;
 };
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -5,7 +5,10 @@
 namespace movra {
 namespace xml {
 
-ixmlbasestream::~ixmlbasestream() { delete lookahead; }
+ixmlbasestream::~ixmlbasestream()
+{
+    delete lookahead;
+}
 
 node* ixmlbasestream::get()
 {
@@ -47,7 +50,10 @@ bool ixmlbasestream::expect(const node& n)
     return true;
 }
 
-bool ixmlbasestream::expectTag(const std::string& name) { return expect(tag(name)); }
+bool ixmlbasestream::expectTag(const std::string& name)
+{
+    return expect(tag(name));
+}
 
 bool ixmlbasestream::expectTag(const std::string& name, attributemap& attrs)
 {
@@ -113,5 +119,5 @@ bool ixmlbasestream::skipContent()
     }
 }
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -54,11 +54,11 @@ public:
 protected:
     // 0 declaration expected, 1 in content, 2 inside a start tag, 3 finished, 4 failed.
     int state = 0;
-    std::vector<std::string> openTags;  // outermost first
+    std::vector<std::string> openTags; // outermost first
 
 private:
     node* lookahead = nullptr;
 };
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -20,10 +20,10 @@ constexpr std::size_t bufferSize = 64 * 1024;
 
 // Character classes, one bit each; bytes are classified as unsigned char.
 enum : unsigned char {
-    localeSpace = 1,   // space in the input stream's locale: skipped between nodes
-    cSpace = 2,        // space in the C locale: may follow a tag name
-    nameChar = 4,      // C-locale letter or digit, `_`, `-`, `.`, `:`
-    dataBlank = 8,     // blank, line feed, tab: folded by whitespace normalisation
+    localeSpace = 1, // space in the input stream's locale: skipped between nodes
+    cSpace = 2,      // space in the C locale: may follow a tag name
+    nameChar = 4,    // C-locale letter or digit, `_`, `-`, `.`, `:`
+    dataBlank = 8,   // blank, line feed, tab: folded by whitespace normalisation
     ampersand = 16,
     lessThan = 32,
     doubleQuote = 64,
@@ -39,7 +39,7 @@ unsigned char delimiterClass(unsigned char delimiter)
     }
 }
 
-}  // namespace
+} // namespace
 
 ixmlstream::ixmlstream(std::istream& input) : input(input), buffer(new unsigned char[bufferSize])
 {
@@ -51,8 +51,8 @@ ixmlstream::ixmlstream(std::istream& input) : input(input), buffer(new unsigned 
             cls |= localeSpace;
         if (c == ' ' || (c >= '\t' && c <= '\r'))
             cls |= cSpace;
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-            c == '-' || c == '.' || c == ':')
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+            c == '.' || c == ':')
             cls |= nameChar;
         if (c == ' ' || c == '\n' || c == '\t')
             cls |= dataBlank;
@@ -96,8 +96,8 @@ bool ixmlstream::refill()
             return false;
         available = std::max<std::streamsize>(source->in_avail(), 1);
     }
-    const std::streamsize got = source->sgetn(reinterpret_cast<char*>(buffer.get()),
-                                              std::min<std::streamsize>(available, bufferSize));
+    const std::streamsize got =
+        source->sgetn(reinterpret_cast<char*>(buffer.get()), std::min<std::streamsize>(available, bufferSize));
     if (got <= 0)
         return false;
     next = buffer.get();
@@ -149,7 +149,7 @@ bool ixmlstream::readAttribute(std::string& attrName, std::string& attrValue)
     if (quote != '"' && quote != '\'')
         return false;
     readData(attrValue, static_cast<unsigned char>(quote));
-    getChar();  // the closing quote, if the input has one
+    getChar(); // the closing quote, if the input has one
     return true;
 }
 
@@ -196,7 +196,7 @@ void ixmlstream::readData(std::string& out, unsigned char delimiter)
             }
             appendEntity(out);
         } else if (!out.empty()) {
-            blankPending = true;  // whitespace counts only between other characters
+            blankPending = true; // whitespace counts only between other characters
         }
     }
 }
@@ -305,7 +305,7 @@ node* ixmlstream::readDeclaration()
         const int c = peekChar();
         if (c < 0 || c == '?')
             break;
-        readAttribute(name, value);  // a malformed pseudo-attribute is passed over
+        readAttribute(name, value); // a malformed pseudo-attribute is passed over
         if (name == "version" && value != "1.0")
             fail("wrong version");
         if (name == "encoding")
@@ -313,7 +313,7 @@ node* ixmlstream::readDeclaration()
         else if (name == "standalone")
             standalone = value;
     }
-    getChar();  // the `?`
+    getChar(); // the `?`
     if (getChar() != '>')
         fail("not an xml document");
     state = 1;
@@ -366,8 +366,7 @@ node* ixmlstream::readContent()
                 fail("malformed comment");
             readComment(data);
             return new comment(data);
-        default:
-            fail("we do not support DTD at the moment");
+        default: fail("we do not support DTD at the moment");
         }
     case '?': {
         ++next;
@@ -413,5 +412,5 @@ node* ixmlstream::readInsideTag()
     }
 }
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -60,5 +60,5 @@ private:
     std::string entity;
 };
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

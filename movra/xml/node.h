@@ -17,8 +17,8 @@ constexpr int comment = 8;
 constexpr int document = 9;
 constexpr int endtag = 20;
 constexpr int enddocument = 21;
-constexpr int writable = 22;  // an application node that writes itself
-}  // namespace code
+constexpr int writable = 22; // an application node that writes itself
+} // namespace code
 
 // Abstract base of every node. The type code is fixed by the subclass constructor.
 class node {
@@ -49,8 +49,7 @@ public:
 // One attribute of the preceding start tag; the value is unescaped text.
 class attribute : public node {
 public:
-    attribute(const std::string& name, const std::string& value)
-        : node(code::attribute), name(name), value(value) {}
+    attribute(const std::string& name, const std::string& value) : node(code::attribute), name(name), value(value) {}
     attribute* clone() const override;
     std::string name;
     std::string value;
@@ -76,7 +75,8 @@ public:
 class instruction : public node {
 public:
     instruction(const std::string& target, const std::string& data)
-        : node(code::instruction), target(target), data(data) {}
+        : node(code::instruction), target(target), data(data)
+    {}
     instruction* clone() const override;
     std::string target;
     std::string data;
@@ -95,7 +95,8 @@ class document : public node {
 public:
     document() : node(code::document) {}
     document(const std::string& encoding, const std::string& standalone)
-        : node(code::document), encoding(encoding), standalone(standalone) {}
+        : node(code::document), encoding(encoding), standalone(standalone)
+    {}
     document* clone() const override;
     std::string encoding;
     std::string standalone;
@@ -115,5 +116,5 @@ public:
     enddocument* clone() const override;
 };
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

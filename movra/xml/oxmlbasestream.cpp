@@ -7,5 +7,5 @@ oxmlbasestream::~oxmlbasestream() = default;
 
 void oxmlbasestream::flush() {}
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -25,8 +25,8 @@ protected:
     // declaration still lacks its `>`, 2 a line break is due, 3 text was written
     // inline and its end tag follows on the same line.
     int state = 0;
-    std::vector<std::string> openTags;  // outermost first
+    std::vector<std::string> openTags; // outermost first
 };
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -28,15 +28,15 @@ oxmlstream& oxmlstream::write(const node* n)
     case code::document: return writeDeclaration(*static_cast<const document*>(n));
     case code::endtag: return writeEndTag();
     case code::enddocument: return writeEndDocument();
-    case code::writable:
-        static_cast<const writable*>(n)->write(*this);
-        return *this;
-    default:
-        return *this;
+    case code::writable: static_cast<const writable*>(n)->write(*this); return *this;
+    default: return *this;
     }
 }
 
-void oxmlstream::flush() { output.flush(); }
+void oxmlstream::flush()
+{
+    output.flush();
+}
 
 void oxmlstream::closePending()
 {
@@ -52,8 +52,7 @@ void oxmlstream::closePending()
         if (!compact)
             put('\n');
         break;
-    default:
-        break;
+    default: break;
     }
     state = 0;
 }
@@ -207,9 +206,7 @@ oxmlstream& oxmlstream::writeEndTag()
         }
     } else {
         switch (state) {
-        case 1:
-            put("/>\n", 3);
-            break;
+        case 1: put("/>\n", 3); break;
         case 2:
             put('\n');
             indent(-1);
@@ -235,7 +232,10 @@ oxmlstream& oxmlstream::writeEndTag()
     return *this;
 }
 
-oxmlstream& oxmlstream::writeEndTag(const endtag&) { return writeEndTag(); }
+oxmlstream& oxmlstream::writeEndTag(const endtag&)
+{
+    return writeEndTag();
+}
 
 oxmlstream& oxmlstream::writeEndDocument()
 {
@@ -244,7 +244,10 @@ oxmlstream& oxmlstream::writeEndDocument()
     return *this;
 }
 
-oxmlstream& oxmlstream::writeEndDocument(const enddocument&) { return writeEndDocument(); }
+oxmlstream& oxmlstream::writeEndDocument(const enddocument&)
+{
+    return writeEndDocument();
+}
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -52,5 +52,5 @@ private:
     std::ostream& output;
 };
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

@@ -17,5 +17,5 @@ protected:
     writable() noexcept : node(code::writable) {}
 };
 
-}  // namespace xml
-}  // namespace movra
+} // namespace xml
+} // namespace movra

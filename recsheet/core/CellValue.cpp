@@ -14,9 +14,15 @@ locale_t cLocale()
     return c;
 }
 
-double readNumber(const std::string& text) { return strtod_l(text.c_str(), nullptr, cLocale()); }
+double readNumber(const std::string& text)
+{
+    return strtod_l(text.c_str(), nullptr, cLocale());
+}
 
-bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 double readInteger(const std::string& text)
 {
@@ -36,7 +42,7 @@ double readInteger(const std::string& text)
     return readNumber(text.substr(start, i - start));
 }
 
-}  // namespace
+} // namespace
 
 CellValue makeCellValue(const std::string& text, const std::string& typeName)
 {
@@ -60,8 +66,8 @@ std::vector<std::string> splitWords(const std::string& text)
     std::string built;
     Mode mode = Mode::normal;
     bool escaped = false;
-    std::size_t unread = 0;  // start of the piece not yet added to built
-    std::size_t from = 0;    // where the search for the next special character goes on
+    std::size_t unread = 0; // start of the piece not yet added to built
+    std::size_t from = 0;   // where the search for the next special character goes on
     for (;;) {
         const std::size_t found = text.find_first_of(special, from);
         const bool atEnd = found == std::string::npos;
@@ -70,8 +76,8 @@ std::vector<std::string> splitWords(const std::string& text)
         const char c = atEnd ? ' ' : text[at];
         if (escaped) {
             if (atEnd)
-                return words;  // a backslash that nothing follows: the word is dropped
-            escaped = false;   // the character stays in the unread piece, as an ordinary one
+                return words; // a backslash that nothing follows: the word is dropped
+            escaped = false;  // the character stays in the unread piece, as an ordinary one
             from = at + 1;
             continue;
         }
@@ -97,7 +103,7 @@ std::vector<std::string> splitWords(const std::string& text)
             }
         } else {
             if (atEnd)
-                return words;  // an open quote: the word is dropped
+                return words; // an open quote: the word is dropped
             const char closing = mode == Mode::doubleQuoted ? '"' : '\'';
             if (c == closing) {
                 takePiece();

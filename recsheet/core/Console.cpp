@@ -4,7 +4,7 @@ namespace {
 
 const char* const unansweredQuestion = "No one can answer here: taking No.";
 
-}  // namespace
+} // namespace
 
 void ConsoleProgress::start(const std::string& caption)
 {

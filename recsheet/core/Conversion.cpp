@@ -12,7 +12,7 @@ struct ConversionStopped {
     std::string error;
 };
 
-}  // namespace
+} // namespace
 
 void Converter::askProceedImport(const std::string& error)
 {

@@ -4,10 +4,12 @@
 
 Converter::Converter(MessageLog& messages, Progress& progress, Questions& questions, bool commandLine)
     : messages(messages), progress(progress), questions(questions), commandLine(commandLine)
-{
-}
+{}
 
-void Converter::log(const std::string& text) { messages.log(text); }
+void Converter::log(const std::string& text)
+{
+    messages.log(text);
+}
 
 void Converter::showError(const std::string& text)
 {

@@ -10,7 +10,7 @@ namespace movra {
 namespace xml {
 class ixmlbasestream;
 }
-}  // namespace movra
+} // namespace movra
 
 // The converter's work without its windows: the imported data and the commands that
 // fill and report it. The displays are given by the program (its windows, or standard

@@ -11,7 +11,7 @@ constexpr char separator = ',';
 constexpr char lineEnd = '\n';
 constexpr std::size_t flushAt = 1 << 16;
 
-}  // namespace
+} // namespace
 
 // The whole table, laid out as the sample sheets are but on one sheet: a line with "Time"
 // and the data-point paths, then a line for each row in dtime order with the time offset and

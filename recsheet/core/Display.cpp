@@ -4,9 +4,12 @@
 
 namespace {
 
-bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
+bool isSet(const char* value)
+{
+    return value != nullptr && *value != '\0';
+}
 
-}  // namespace
+} // namespace
 
 bool hasDisplay(const char* display, const char* waylandDisplay, const char* qtPlatform)
 {

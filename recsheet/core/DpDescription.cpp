@@ -13,7 +13,7 @@ constexpr int unitMask = 0x0F;
 
 const char* const unitWords[] = {"", "volt", "ampere", "watt", "ohm", "bar", "celsius", "second"};
 const char* const storageWords[] = {"constant", "[constant]", "static_rw", "static",
-                                    "[static]", "dynamic_rw", "dynamic",    "[dynamic]"};
+                                    "[static]", "dynamic_rw", "dynamic",   "[dynamic]"};
 
 template <std::size_t N>
 std::string wordAt(const char* const (&words)[N], int index)
@@ -21,12 +21,15 @@ std::string wordAt(const char* const (&words)[N], int index)
     return index >= 0 && std::size_t(index) < N ? words[index] : "";
 }
 
-bool isTextOrHex(int type) { return type == typecode::text || type == typecode::hex; }
+bool isTextOrHex(int type)
+{
+    return type == typecode::text || type == typecode::hex;
+}
 
-}  // namespace
+} // namespace
 
-DpDescription::DpDescription(std::string name, std::string type, std::string bank, std::string size,
-                             std::string id, std::string linkid, std::string value)
+DpDescription::DpDescription(std::string name, std::string type, std::string bank, std::string size, std::string id,
+                             std::string linkid, std::string value)
     : name(std::move(name)),
       type(boost::lexical_cast<int>(type)),
       bank(boost::lexical_cast<int>(bank)),
@@ -34,14 +37,22 @@ DpDescription::DpDescription(std::string name, std::string type, std::string ban
       id(std::move(id)),
       linkid(std::move(linkid)),
       value(std::move(value))
+{}
+
+std::string DpDescription::unitName() const
 {
+    return isFloat() ? wordAt(unitWords, type & unitMask) : "";
 }
 
-std::string DpDescription::unitName() const { return isFloat() ? wordAt(unitWords, type & unitMask) : ""; }
+std::string DpDescription::bankName() const
+{
+    return wordAt(storageWords, bank);
+}
 
-std::string DpDescription::bankName() const { return wordAt(storageWords, bank); }
-
-bool DpDescription::isArray() const { return !isTextOrHex(type) && size >= 2; }
+bool DpDescription::isArray() const
+{
+    return !isTextOrHex(type) && size >= 2;
+}
 
 bool DpDescription::isFloat() const
 {
@@ -60,4 +71,7 @@ bool DpDescription::isInteger() const
     }
 }
 
-bool DpDescription::isBoolean() const { return typecode::kindOf(type) == typecode::kindBool; }
+bool DpDescription::isBoolean() const
+{
+    return typecode::kindOf(type) == typecode::kindBool;
+}

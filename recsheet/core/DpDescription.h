@@ -28,8 +28,8 @@ public:
     std::string name;
     int type;
     int bank;
-    int size;  // number of elements, not bytes
+    int size; // number of elements, not bytes
     std::string id;
     std::string linkid;
-    std::string value;  // start value as value text, array elements separated by blanks
+    std::string value; // start value as value text, array elements separated by blanks
 };

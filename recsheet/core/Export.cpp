@@ -8,7 +8,7 @@ namespace {
 
 const std::string xlsExtension = ".xls";
 const std::string csvExtension = ".csv";
-constexpr int finishedPause = 1200;  // ms in which the user sees both bars full
+constexpr int finishedPause = 1200; // ms in which the user sees both bars full
 
 // The part of the name from its last "." on, when that "." stands in the last component of
 // the name (behind every "/", and every "\" and ":" of a Windows name); lower-cased.
@@ -25,7 +25,7 @@ std::string extensionOf(const std::string& fileName)
     return extension;
 }
 
-}  // namespace
+} // namespace
 
 void Converter::exportFile(const std::string& fileName)
 {

@@ -11,7 +11,7 @@ const std::string* folderName(const DpSession& session, const std::string& folde
     return found != session.dpByPath.end() && found->second != nullptr ? &found->second->value : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<const DpDescription*> sampleColumns(const DpSession& session)
 {

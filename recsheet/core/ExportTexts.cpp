@@ -17,9 +17,15 @@ const std::string writingOutputFile = "Writing output file...";
 const std::string footer = "generated with Ventaro III";
 const std::string saveDialogTitle = "ZDAT converter: Please select output file...";
 
-std::string exportStarted(const std::string& fileName) { return fileName + " export started."; }
+std::string exportStarted(const std::string& fileName)
+{
+    return fileName + " export started.";
+}
 
-std::string exportFinished(const std::string& fileName) { return fileName + " export finished sucessfully."; }
+std::string exportFinished(const std::string& fileName)
+{
+    return fileName + " export finished sucessfully.";
+}
 
 std::string exportSucceeded(std::size_t rows, std::size_t values)
 {
@@ -31,10 +37,13 @@ std::string conversionSucceeded(std::size_t rows, std::size_t values)
     return "Successfully converted " + std::to_string(rows) + " rows with " + std::to_string(values) + " values.";
 }
 
-std::string proceedQuestion(const std::string& error) { return error + "\nDo you want to proceed the import?"; }
+std::string proceedQuestion(const std::string& error)
+{
+    return error + "\nDo you want to proceed the import?";
+}
 
 std::string conversionStopped(const std::string& error)
 {
     return "the conversion was stopped after an import failed: " + error;
 }
-}  // namespace texts
+} // namespace texts

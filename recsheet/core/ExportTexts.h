@@ -31,4 +31,4 @@ std::string conversionSucceeded(std::size_t rows, std::size_t values);
 std::string proceedQuestion(const std::string& error);
 // Why a command-line conversion ended without output, for standard error.
 std::string conversionStopped(const std::string& error);
-}  // namespace texts
+} // namespace texts

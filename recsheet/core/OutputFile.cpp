@@ -25,7 +25,7 @@ std::string temporaryName(const std::string& target, int attempt)
            std::to_string(attempt);
 }
 
-}  // namespace
+} // namespace
 
 OutputFile::OutputFile(std::string targetName) : target(std::move(targetName))
 {

@@ -36,9 +36,10 @@ void Converter::readStructure(movra::xml::ixmlbasestream& in, std::vector<std::s
             std::string value;
             in.readText(value);
             dropLineBreakReturns(value);
-            dpSession.dpList.emplace_back(name, zdat::attribute(attributes, "type"), zdat::attribute(attributes, "bank"),
-                                          zdat::attribute(attributes, "size"), zdat::attribute(attributes, "id"),
-                                          zdat::attribute(attributes, "linkid"), std::move(value));
+            dpSession.dpList.emplace_back(name, zdat::attribute(attributes, "type"),
+                                          zdat::attribute(attributes, "bank"), zdat::attribute(attributes, "size"),
+                                          zdat::attribute(attributes, "id"), zdat::attribute(attributes, "linkid"),
+                                          std::move(value));
             DpDescription* description = &dpSession.dpList.back();
             dpSession.dpByPath[path] = description;
             dpSession.pathByDp[description] = std::move(path);

@@ -69,7 +69,7 @@ bool isUtf8(const std::string& text)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const std::string& windows1252ToUtf8(const std::string& text, std::string& scratch)
 {

@@ -16,7 +16,7 @@ const std::string unexpectedTagInZdat = "xml syntax error: Unexpected tag in zda
 const std::string unexpectedNodeInZdat = "xml syntax error: Unexpected node in zdat tag";
 const std::string unexpectedNodeInFolder = "xml syntax error: Unexpected node in folder tag";
 const std::string dataEndExpected = "xml syntax error: DP end tag expected";
-}  // namespace importError
+} // namespace importError
 
 namespace texts {
 const std::string errorPrefix = "Error: ";
@@ -25,7 +25,10 @@ const std::string errorCaption = "Error during conversion";
 const std::string importCaption = "Import";
 const std::string importTask = "Importing measurement data...";
 
-std::string importingData(const std::string& fileName) { return "Importing data from " + fileName; }
+std::string importingData(const std::string& fileName)
+{
+    return "Importing data from " + fileName;
+}
 
 std::string importedRows(int rowCount, const std::string& fileName)
 {
@@ -47,4 +50,4 @@ std::string documentEndsEarly(std::int64_t offset, int wholeRows)
     return "The document ends early, at byte " + std::to_string(offset) + "; the " + std::to_string(wholeRows) +
            " whole rows before that point were imported";
 }
-}  // namespace texts
+} // namespace texts

@@ -20,17 +20,17 @@ extern const std::string summaryEndExpected;
 extern const std::string valueEndExpected;
 extern const std::string rowEndExpected;
 extern const std::string unexpectedNodeInSamples;
-extern const std::string unexpectedTagInZdat;  // followed by the element's name
+extern const std::string unexpectedTagInZdat; // followed by the element's name
 extern const std::string unexpectedNodeInZdat;
 extern const std::string unexpectedNodeInFolder;
 extern const std::string dataEndExpected;
-}  // namespace importError
+} // namespace importError
 
 // Log lines, status texts and captions of the converter's commands.
 namespace texts {
 extern const std::string errorPrefix;
 extern const std::string errorDuringImport;
-extern const std::string errorCaption;  // caption of message boxes, "Error during conversion"
+extern const std::string errorCaption; // caption of message boxes, "Error during conversion"
 extern const std::string importCaption;
 extern const std::string importTask;
 
@@ -39,4 +39,4 @@ std::string importedRows(int rowCount, const std::string& fileName);
 std::string importSucceeded(std::size_t rows, std::size_t values);
 std::string extraValuesDropped(const std::string& dtime);
 std::string documentEndsEarly(std::int64_t offset, int wholeRows);
-}  // namespace texts
+} // namespace texts

@@ -104,7 +104,10 @@ public:
             sheet.writeBlank(row, column, formats.invalid);
             return;
         }
-        const char* type = dp.isFloat() ? "Float" : dp.isInteger() ? "Integer" : dp.isBoolean() && booleans ? "Boolean" : "";
+        const char* type = dp.isFloat()                 ? "Float"
+                           : dp.isInteger()             ? "Integer"
+                           : dp.isBoolean() && booleans ? "Boolean"
+                                                        : "";
         cell(row, column, makeCellValue(text, type));
     }
 
@@ -162,7 +165,7 @@ void checkLayout(const DpSession& session, std::size_t columns)
             " rows, a sheet holds " + std::to_string(xls::limits::rows);
 }
 
-}  // namespace
+} // namespace
 
 void Converter::exportXls(const std::string& fileName)
 {
@@ -225,8 +228,8 @@ void Converter::exportXls(const std::string& fileName)
                 samples.text(1, column, columns[c]->name, formats.caption);
                 samples.text(2, column, columns[c]->unitName(), formats.captionPlain);
             }
-            for (int sheetRow = sampleHeadingRows; sheetRow < sampleHeadingRows + rowsPerSampleSheet &&
-                                                   cursor != dpSession.rows.end();
+            for (int sheetRow = sampleHeadingRows;
+                 sheetRow < sampleHeadingRows + rowsPerSampleSheet && cursor != dpSession.rows.end();
                  ++sheetRow, ++cursor) {
                 if (sheetRow % rowsBetweenChecks == 0) {
                     progress.setDetailPosition(static_cast<std::int64_t>(exported), -1);

@@ -21,4 +21,4 @@ const std::string& attribute(const movra::xml::attributemap& attributes, const s
     return found == attributes.values.end() ? none : found->second;
 }
 
-}  // namespace zdat
+} // namespace zdat

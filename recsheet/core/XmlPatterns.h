@@ -9,7 +9,7 @@
 namespace zdat {
 
 extern const movra::xml::document declaration;
-extern const movra::xml::endtag endTag;  // matches any end tag
+extern const movra::xml::endtag endTag; // matches any end tag
 extern const movra::xml::tag root;
 extern const movra::xml::tag measurement;
 extern const movra::xml::tag summary;
@@ -23,4 +23,4 @@ extern const movra::xml::tag data;
 // The value of an attribute, or the empty text when the element does not carry it.
 const std::string& attribute(const movra::xml::attributemap& attributes, const std::string& name);
 
-}  // namespace zdat
+} // namespace zdat

@@ -20,7 +20,10 @@ namespace {
 // for the display, rarely enough to cost nothing.
 constexpr int rowsPerUpdate = 102;
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The document file; it notes when a read found no more input, which tells a document
 // that breaks off from one that is malformed where it ends.
@@ -58,7 +61,8 @@ protected:
 // One call's reading of one document into the session.
 class ZdatReader {
 public:
-    ZdatReader(Converter& converter, std::istream& input) : converter(converter), session(converter.dpSession), in(input)
+    ZdatReader(Converter& converter, std::istream& input)
+        : converter(converter), session(converter.dpSession), in(input)
     {
         in.skipComments = true;
     }
@@ -91,7 +95,7 @@ private:
     bool droppedReported = false;
     std::optional<std::multimap<std::string, DpEntryVector>::iterator> openRow;
     std::string text;
-    std::vector<std::pair<std::size_t, std::size_t>> tokens;  // begin and end in text
+    std::vector<std::pair<std::size_t, std::size_t>> tokens; // begin and end in text
 };
 
 void ZdatReader::read()
@@ -224,7 +228,7 @@ void ZdatReader::dropTornRow()
     --rowCount;
 }
 
-}  // namespace
+} // namespace
 
 void Converter::importZdatFile(const std::string& fileName)
 {

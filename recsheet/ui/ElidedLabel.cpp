@@ -16,9 +16,15 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(fullText, mode, contentsRect().width()); }
+QString ElidedLabel::shownText() const
+{
+    return fontMetrics().elidedText(fullText, mode, contentsRect().width());
+}
 
-QSize ElidedLabel::sizeHint() const { return QSize(100, fontMetrics().height()); }
+QSize ElidedLabel::sizeHint() const
+{
+    return QSize(100, fontMetrics().height());
+}
 
 void ElidedLabel::paintEvent(QPaintEvent* event)
 {

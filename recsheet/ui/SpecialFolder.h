@@ -3,7 +3,7 @@
 #include <string>
 
 // Folder identifiers known to getSpecialFolderPath.
-constexpr int personalFolder = 5;  // the user's documents
+constexpr int personalFolder = 5; // the user's documents
 
 // The file-system path of a user folder: for personalFolder the desktop's documents folder
 // (XDG_DOCUMENTS_DIR, usually ~/Documents). Empty for any other identifier, and when the

@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -24,7 +24,10 @@ const char* const defaultOutputSuffix = "xls";
 const char* const csvSuffix = "csv";
 
 // The name box of Qt's own file dialog.
-QLineEdit* fileNameBox(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
+QLineEdit* fileNameBox(QFileDialog* dialog)
+{
+    return dialog->findChild<QLineEdit*>("fileNameEdit");
+}
 
 // The chosen file, or nothing when the dialog was cancelled.
 std::optional<std::string> runSaveDialog(QFileDialog* dialog)
@@ -43,7 +46,7 @@ QFileDialog* newFileDialog(QWidget* parent)
     return dialog;
 }
 
-}  // namespace
+} // namespace
 
 TFormMain::TFormMain(Progress& progress, Questions& questions, bool commandLine, QWidget* parent)
     : QMainWindow(parent), converter(*this, progress, questions, commandLine)
@@ -81,9 +84,15 @@ void TFormMain::log(const std::string& line)
     setStatus(line);
 }
 
-void TFormMain::setStatus(const std::string& text) { StatusPanel->setText(toQt(text)); }
+void TFormMain::setStatus(const std::string& text)
+{
+    StatusPanel->setText(toQt(text));
+}
 
-void TFormMain::clearLog() { Memo1->clear(); }
+void TFormMain::clearLog()
+{
+    Memo1->clear();
+}
 
 // Only the first of several chosen files is imported; Convert takes them all.
 void TFormMain::MenuImportDataClick()
@@ -95,7 +104,10 @@ void TFormMain::MenuImportDataClick()
     setEnabled(true);
 }
 
-void TFormMain::MenuExitClick() { QApplication::quit(); }
+void TFormMain::MenuExitClick()
+{
+    QApplication::quit();
+}
 
 void TFormMain::MenuExportClick()
 {

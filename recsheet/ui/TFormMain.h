@@ -35,8 +35,8 @@ public:
     QAction* MenuConvert;
     QAction* N1;
     QAction* MenuExit;
-    QPlainTextEdit* Memo1;  // the log
-    QLabel* StatusPanel;    // panel 0 of the status bar
+    QPlainTextEdit* Memo1; // the log
+    QLabel* StatusPanel;   // panel 0 of the status bar
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
 

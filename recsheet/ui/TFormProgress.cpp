@@ -37,7 +37,7 @@ void showBar(QProgressBar* bar, bool indeterminate, std::int64_t position, std::
     bar->setValue(int(std::clamp<std::int64_t>(position / divisor, 0, scaledMaximum)));
 }
 
-}  // namespace
+} // namespace
 
 TFormProgress::TFormProgress(QWidget* parent) : QDialog(parent)
 {
@@ -78,9 +78,15 @@ void TFormProgress::start(const std::string& caption)
     abortPressed = false;
 }
 
-void TFormProgress::finish() { QDialog::hide(); }
+void TFormProgress::finish()
+{
+    QDialog::hide();
+}
 
-void TFormProgress::processEvents() { QApplication::processEvents(); }
+void TFormProgress::processEvents()
+{
+    QApplication::processEvents();
+}
 
 void TFormProgress::pause(int milliseconds)
 {
@@ -91,9 +97,15 @@ void TFormProgress::pause(int milliseconds)
     loop.exec();
 }
 
-void TFormProgress::Button1Click() { abortPressed = true; }
+void TFormProgress::Button1Click()
+{
+    abortPressed = true;
+}
 
-void TFormProgress::reject() { Button1Click(); }
+void TFormProgress::reject()
+{
+    Button1Click();
+}
 
 void TFormProgress::showEvent(QShowEvent* event)
 {

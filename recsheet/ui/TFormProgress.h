@@ -26,12 +26,12 @@ public:
     void pause(int milliseconds) override;
 
     QGroupBox* GroupBox1;
-    QProgressBar* ProgressBar1;  // overall, 0 to 1000
-    ElidedLabel* Label1;         // task
+    QProgressBar* ProgressBar1; // overall, 0 to 1000
+    ElidedLabel* Label1;        // task
     QFrame* Bevel1;
-    QProgressBar* ProgressBar2;  // detail
-    ElidedLabel* Label2;         // detail text, usually a file path
-    QPushButton* Button1;        // Abort
+    QProgressBar* ProgressBar2; // detail
+    ElidedLabel* Label2;        // detail text, usually a file path
+    QPushButton* Button1;       // Abort
 
 public slots:
     void Button1Click();

@@ -23,14 +23,12 @@
 namespace {
 
 const char* const applicationName = "recsheet";
-const char* const needsOutputName =
-    "recsheet: without a display there is no dialog to choose the output file in; "
-    "name it after the inputs: recsheet INPUT.zdat... OUTPUT";
+const char* const needsOutputName = "recsheet: without a display there is no dialog to choose the output file in; "
+                                    "name it after the inputs: recsheet INPUT.zdat... OUTPUT";
 // A moment for the desktop to settle before the progress dialog of a command-line run comes up.
 constexpr unsigned long startPause = 500;
-const char* const needsDisplay =
-    "recsheet: the converter's window needs a display (DISPLAY or WAYLAND_DISPLAY); "
-    "to convert without one, name the files: recsheet INPUT.zdat... OUTPUT";
+const char* const needsDisplay = "recsheet: the converter's window needs a display (DISPLAY or WAYLAND_DISPLAY); "
+                                 "to convert without one, name the files: recsheet INPUT.zdat... OUTPUT";
 
 int runWithoutDisplay(const std::vector<std::string>& arguments)
 {
@@ -65,8 +63,8 @@ int run(int argc, char** argv)
         if (commandLine) {
             QThread::msleep(startPause);
             return commandLineConvert(
-                FormMain.converter, arguments,
-                [&](const std::string& input) { return FormMain.chooseOutput(input); }, std::cerr);
+                FormMain.converter, arguments, [&](const std::string& input) { return FormMain.chooseOutput(input); },
+                std::cerr);
         }
         FormMain.show();
         return QApplication::exec();
@@ -76,7 +74,7 @@ int run(int argc, char** argv)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -83,17 +83,18 @@ const IniSections sampleStore = {{"a", {{"x ", " 1 "}, {"y", "2=3"}}}, {"b", {{"
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, IniLoad,
-    testing::Values(
-        LoadCase{"sample", "[a]\nx = 1 \ny=2=3\nnoequals\n  [b] trailing\nz=\n[c\n", sampleStore},
-        LoadCase{"sampleWrittenOnWindows", "[a]\r\nx = 1 \r\ny=2=3\r\nnoequals\r\n  [b] trailing\r\nz=\r\n[c\r\n",
-                 sampleStore},
-        LoadCase{"onlyOneCarriageReturnDropped", "[s]\nk=v\r\r\n", {{"s", {{"k", "v\r"}}}}},
-        LoadCase{"keyBeforeAnySection", "k=v", {{"", {{"k", "v"}}}}},
-        LoadCase{"commentsAndLaterDuplicates",
-                 "; comment=1\n[s]\n\t;x=2\nk=old\nk=new\nm=a;b\n[]\n", {{"s", {{"k", "new"}, {"m", "a;b"}}}}},
-        LoadCase{"sectionNameUpToLastBracket", "[a]b]c\nk=v\n[ sp ]\nq=\n",
-                 {{"a]b", {{"k", "v"}}}, {" sp ", {{"q", ""}}}}},
-        LoadCase{"emptyAndBlankFile", " \n\t\r\n\v\f", {}}),
+    testing::Values(LoadCase{"sample", "[a]\nx = 1 \ny=2=3\nnoequals\n  [b] trailing\nz=\n[c\n", sampleStore},
+                    LoadCase{"sampleWrittenOnWindows",
+                             "[a]\r\nx = 1 \r\ny=2=3\r\nnoequals\r\n  [b] trailing\r\nz=\r\n[c\r\n", sampleStore},
+                    LoadCase{"onlyOneCarriageReturnDropped", "[s]\nk=v\r\r\n", {{"s", {{"k", "v\r"}}}}},
+                    LoadCase{"keyBeforeAnySection", "k=v", {{"", {{"k", "v"}}}}},
+                    LoadCase{"commentsAndLaterDuplicates",
+                             "; comment=1\n[s]\n\t;x=2\nk=old\nk=new\nm=a;b\n[]\n",
+                             {{"s", {{"k", "new"}, {"m", "a;b"}}}}},
+                    LoadCase{"sectionNameUpToLastBracket",
+                             "[a]b]c\nk=v\n[ sp ]\nq=\n",
+                             {{"a]b", {{"k", "v"}}}, {" sp ", {{"q", ""}}}}},
+                    LoadCase{"emptyAndBlankFile", " \n\t\r\n\v\f", {}}),
     [](const testing::TestParamInfo<LoadCase>& param) { return std::string(param.param.name); });
 
 TEST(IniConfigBackend, missingFileGivesAnEmptyStore)
@@ -175,8 +176,8 @@ TEST(IniConfigBackend, listsSectionsBelowAPathAndKeysOfASection)
 {
     ScratchDir dir;
     IniConfigBackend backend(dir / "server.ini");
-    for (const char* path : {"services/one/service", "services/one/extra/x", "servicesX/y", "services/two/a",
-                             "/top/k", "services/two/b", "services/two/A"})
+    for (const char* path : {"services/one/service", "services/one/extra/x", "servicesX/y", "services/two/a", "/top/k",
+                             "services/two/b", "services/two/A"})
         backend.setValue(path, "v");
     EXPECT_THAT(backend.listSections("services"), ElementsAre("one", "one/extra", "two"));
     EXPECT_THAT(backend.listSections(""), ElementsAre("top"));

@@ -125,7 +125,8 @@ TEST_F(Registry, keyOpenedWithCreateKeepsWhatExists)
 // Whatever a name holds, it is stored as one entry inside the store and comes back as it was.
 TEST_F(Registry, namesStayInsideTheStore)
 {
-    const std::string names[] = {"..", ".", "../../escape", "/etc/passwd", "@value", "a%2Fb", ".hidden", "x y,z",
+    const std::string names[] = {"..",        ".",           "../../escape", "/etc/passwd",
+                                 "@value",    "a%2Fb",       ".hidden",      "x y,z",
                                  "tab\there", "back\\slash", "\xE4\xF6\xFC", std::string("nul\0in", 6)};
     RegistryKey key("HKLM\\SOFTWARE\\names", false, true);
     for (const std::string& name : names) {
@@ -204,7 +205,8 @@ TEST_F(SerialPorts, serialCommListsThePortsOfTheMachine)
     addVirtualTty("tty0");
     addVirtualTty("ptmx");
 
-    for (const char* path : {"HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM"}) {
+    for (const char* path :
+         {"HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM"}) {
         RegistryKey key(path);
         ASSERT_THAT(key.valueNames(), ElementsAre("/dev/ttyACM0", "/dev/ttyAMA0", "/dev/ttyS0", "/dev/ttyUSB0"));
         EXPECT_EQ(key.getValue("/dev/ttyUSB0"), "ttyUSB0");

@@ -49,8 +49,7 @@ class Connected : public ::testing::Test {
 protected:
     explicit Connected(const kvel3emu::DeviceDescription& description = kvel3emu::sampleDevice())
         : emulated(description), device(emulated.device)
-    {
-    }
+    {}
     void SetUp() override { ASSERT_TRUE(device.ensureConnected()); }
 
     EmulatedDevice emulated;

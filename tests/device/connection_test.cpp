@@ -86,14 +86,14 @@ TEST(DeviceConnection, ConnectTrafficIsWakeUpPingLoginTablesAndFirstRead)
     for (const auto& s : emulated.sentFrom(0))
         traffic.emplace_back(s.command, s.command == 0x00 ? Bytes{} : s.payload);
     const Bytes keyWrite = {0x05, 0x00, 0x00, 0x08, 0x00, 0x00, 0x02, 0x42, 0xac, 0x11, 0x00, 0x02};
-    EXPECT_THAT(traffic, ElementsAre(Pair(0x00, Bytes{}),                              // ping
-                                     Pair(0x50, keyWrite),                             // login key
-                                     Pair(0x50, Bytes{0x05, 0x00, 0x08, 0x01, 0x13}),  // login mode
-                                     Pair(0x40, Bytes{0x05, 0x00, 0x08, 0x01}),        // login status
+    EXPECT_THAT(traffic, ElementsAre(Pair(0x00, Bytes{}),                             // ping
+                                     Pair(0x50, keyWrite),                            // login key
+                                     Pair(0x50, Bytes{0x05, 0x00, 0x08, 0x01, 0x13}), // login mode
+                                     Pair(0x40, Bytes{0x05, 0x00, 0x08, 0x01}),       // login status
                                      Pair(0x20, Bytes{0}), Pair(0x20, Bytes{1}), Pair(0x20, Bytes{2}),
-                                     Pair(0x20, Bytes{3}), Pair(0x20, Bytes{4}),       // name table
+                                     Pair(0x20, Bytes{3}), Pair(0x20, Bytes{4}), // name table
                                      Pair(0x10, Bytes{0}), Pair(0x10, Bytes{1}), Pair(0x10, Bytes{2}),
-                                     Pair(0x10, Bytes{3}),                             // structure
+                                     Pair(0x10, Bytes{3}), // structure
                                      Pair(0x40, Bytes{0x02, 0x00, 0x00, 0x04, 0x03, 0x00, 0x00, 0x10})));
     EXPECT_EQ(emulated.sentFrom(0)[0].payload.size(), 16u);
 }
@@ -275,12 +275,14 @@ const Bytes sampleNames = {3, 'A', 'B', 'C', 3, 'S', 'Y', 'S', 4, 'N', 'A', 'M',
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedTables,
     ::testing::Values(
-        MalformedCase{"unknown type code", {}, {0xFF, 0x00, 0x00, 0x02, 0x11, 0x02, 0x03, 0x10, 0x70, 0x03, 0x02, 0x01},
+        MalformedCase{"unknown type code",
+                      {},
+                      {0xFF, 0x00, 0x00, 0x02, 0x11, 0x02, 0x03, 0x10, 0x70, 0x03, 0x02, 0x01},
                       "unknown type code"},
         MalformedCase{"name index out of range", {}, {0xFF, 0x00, 0x00, 0x01, 0x30, 0x09, 0x02, 0x01}, "name index 9"},
         MalformedCase{"truncated entry", {}, {0xFF, 0x00, 0x00, 0x01, 0x30, 0x03}, "runs past the end"},
-        MalformedCase{"folder count past the data", {}, {0xFF, 0x00, 0x00, 0x05, 0x30, 0x03, 0x02, 0x01},
-                      "runs past the end"},
+        MalformedCase{
+            "folder count past the data", {}, {0xFF, 0x00, 0x00, 0x05, 0x30, 0x03, 0x02, 0x01}, "runs past the end"},
         MalformedCase{"empty structure", {}, {}, "runs past the end"},
         MalformedCase{"first entry not a folder", {}, {0x30, 0x00, 0x02, 0x01}, "not a folder"},
         MalformedCase{"nesting too deep", {}, nestedFolders(100), "nested deeper"},
@@ -325,8 +327,18 @@ TEST(DeviceConnection, StructureReplyCodeErrorCountsAsFailures)
 
 TEST(NameTable, SplitsEntriesAndDropsOneThatRunsPastTheData)
 {
-    EXPECT_THAT(splitNameTable(std::string("\x03" "ABC" "\x02" "XY", 7)), ElementsAre("$DEVICE", "XY"));
-    EXPECT_THAT(splitNameTable(std::string("\x03" "ABC" "\x05" "XY", 7)), ElementsAre("$DEVICE"));
+    EXPECT_THAT(splitNameTable(std::string("\x03"
+                                           "ABC"
+                                           "\x02"
+                                           "XY",
+                                           7)),
+                ElementsAre("$DEVICE", "XY"));
+    EXPECT_THAT(splitNameTable(std::string("\x03"
+                                           "ABC"
+                                           "\x05"
+                                           "XY",
+                                           7)),
+                ElementsAre("$DEVICE"));
     EXPECT_THAT(splitNameTable(std::string("\x00\x01Q", 3)), ElementsAre("$DEVICE", "Q"));
     EXPECT_TRUE(splitNameTable("").empty());
 }
@@ -335,7 +347,10 @@ TEST(ConfigurationDecoding, DuplicatePathsKeepTheLaterIdAndBothItems)
 {
     const std::vector<std::string> names = {"$DEVICE", "X"};
     ConfigurationDecoder decoder(names);
-    const std::string description("\xFF\x00\x00\x02" "\x30\x01\x02\x01" "\x20\x01\x02\x01", 12);
+    const std::string description("\xFF\x00\x00\x02"
+                                  "\x30\x01\x02\x01"
+                                  "\x20\x01\x02\x01",
+                                  12);
     std::unique_ptr<Folder> root = decoder.decode(description);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->children.size(), 2u);

@@ -27,14 +27,13 @@ std::string copyOf(const std::string& document)
 
 TEST(XmlCopy, CopiesEveryNodeButTheDeclarationInTheWritersLayout)
 {
-    const std::string document =
-        "<?xml version=\"1.0\" encoding=\"latin1\"?>\n"
-        "<a x=\"1 &lt; 2\">\n"
-        "  <b>  two  \t blanks\n here </b>\n"
-        "  <!-- note -->\n"
-        "  <?pi data?>\n"
-        "  <c><![CDATA[<raw>]]></c>\n"
-        "</a>\n";
+    const std::string document = "<?xml version=\"1.0\" encoding=\"latin1\"?>\n"
+                                 "<a x=\"1 &lt; 2\">\n"
+                                 "  <b>  two  \t blanks\n here </b>\n"
+                                 "  <!-- note -->\n"
+                                 "  <?pi data?>\n"
+                                 "  <c><![CDATA[<raw>]]></c>\n"
+                                 "</a>\n";
     EXPECT_EQ(copyOf(document),
               "<a x=\"1 &lt; 2\"><b>two blanks here</b><!-- note --><?pi data?><c><![CDATA[<raw>]]></c></a>");
     EXPECT_EQ(copyOf("<?xml version=\"1.0\"?><a/>\n<!-- after -->\n"), "<a/><!-- after -->");
@@ -148,4 +147,4 @@ TEST(XmlCopy, AFailingWriterEndsTheCopyWithoutAnError)
     }
 }
 
-}  // namespace
+} // namespace

@@ -38,10 +38,9 @@ const std::string structure =
     "  </folder>\n"
     "</structure>\n";
 
-const std::string logHeader =
-    "<?xml version=\"1.0\"?><samples>\n"
-    "<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/>\n"
-    "<value path=\":$DEVICE:$MEASURE:$U\"/>\n";
+const std::string logHeader = "<?xml version=\"1.0\"?><samples>\n"
+                              "<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/>\n"
+                              "<value path=\":$DEVICE:$MEASURE:$U\"/>\n";
 
 const std::string summary = "<?xml version=\"1.0\"?>\n<summary interval=\"1000\" samples=\"60\" serial=\"123456\"/>\n";
 
@@ -50,4 +49,4 @@ inline std::string row(const std::string& dtime, const std::string& values)
     return "<row dtime=\"" + dtime + "\">" + values + "</row>\n";
 }
 
-}  // namespace recorded
+} // namespace recorded

@@ -37,11 +37,14 @@ TEST(MeasurementExport, FinishedRecordingGivesTheBodyByteForByte)
     writeBytes(dir / "summary.xml", recorded::summary);
 
     EXPECT_EQ(exported(dir.path()),
-              measurementElement + structureElement +                                                   //
-                  "<samples>" + valueElements + "<row dtime=\"0000000.000012\">123456 3.5</row>"       //
-                  "<row dtime=\"0000001.000020\">two blanks 7</row></samples>" +                         //
-                  "<samples>" + valueElements + "</samples>" +                                           //
-                  "<samples>" + valueElements + "<row dtime=\"5400000.000004\">123456 -2</row></samples>" //
+              measurementElement + structureElement + //
+                  "<samples>" + valueElements +
+                  "<row dtime=\"0000000.000012\">123456 3.5</row>"               //
+                  "<row dtime=\"0000001.000020\">two blanks 7</row></samples>" + //
+                  "<samples>" +
+                  valueElements + "</samples>" + //
+                  "<samples>" + valueElements +
+                  "<row dtime=\"5400000.000004\">123456 -2</row></samples>" //
                   "<summary interval=\"1000\" samples=\"60\" serial=\"123456\"/>");
 }
 
@@ -56,8 +59,7 @@ TEST(MeasurementExport, RunningRecordingGivesAWellFormedBodyWithoutTheTornRow)
                                   "<row dtime=\"0000001.000020\">123456 3.");
 
     EXPECT_EQ(exported(dir.path()), measurementElement + structureElement + "<samples>" + valueElements +
-                                        "<row dtime=\"0000000.000012\">123456 3.5</row></samples>" +
-                                        unknownSummary);
+                                        "<row dtime=\"0000000.000012\">123456 3.5</row></samples>" + unknownSummary);
 }
 
 TEST(MeasurementExport, MissingFilesAreLeftOut)
@@ -72,9 +74,8 @@ TEST(MeasurementExport, MissingFilesAreLeftOut)
     writeBytes(dir / "2.log", recorded::logHeader + recorded::row("0003600.000001", "3 4") + "</samples>");
     writeBytes(dir / "structure.xml", "");
     writeBytes(dir / "summary.xml", "<?xml version=\"1.0\"?>\n<summary interval=\"500\" samples=\"1\"/>\n");
-    EXPECT_EQ(exported(dir.path()),
-              "<samples>" + valueElements + "<row dtime=\"0000000.000001\">1 2</row></samples>" +
-                  "<summary interval=\"500\" samples=\"1\"/>");
+    EXPECT_EQ(exported(dir.path()), "<samples>" + valueElements + "<row dtime=\"0000000.000001\">1 2</row></samples>" +
+                                        "<summary interval=\"500\" samples=\"1\"/>");
 }
 
-}  // namespace
+} // namespace

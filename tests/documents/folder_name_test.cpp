@@ -39,10 +39,10 @@ TEST(MeasurementFolderName, OnlyAFolderDirectlyInsideTheLogFolderIsFound)
         {"..\\outside", false},
         {"20240305T103012\\..", false},
         {std::string("20240305T103012\0/x", 18), false},
-        {"20240305T103012.zdat", false},  // the extension is the caller's to remove
-        {"20240306T000000", false},       // a link that leads out
-        {"notes.txt", false},             // not a folder
-        {"20240307T000000", false},       // not there
+        {"20240305T103012.zdat", false}, // the extension is the caller's to remove
+        {"20240306T000000", false},      // a link that leads out
+        {"notes.txt", false},            // not a folder
+        {"20240307T000000", false},      // not there
     };
     for (const Case& c : cases) {
         const auto folder = findMeasurementFolder(base, c.name);
@@ -62,4 +62,4 @@ TEST(MeasurementFolderName, PlainNamesHoldNoSeparatorOrSpecialName)
     EXPECT_FALSE(isPlainFolderName(std::string(1, '\0')));
 }
 
-}  // namespace
+} // namespace

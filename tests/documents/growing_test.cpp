@@ -20,8 +20,9 @@ TEST(GrowingLogFile, EveryExportShowsOnlyWholeRows)
     ScratchDir dir;
     std::string lines = recorded::logHeader.substr(recorded::logHeader.find('\n') + 1);
     for (int i = 0; i < 400; ++i)
-        lines += recorded::row("00000" + std::to_string(10 + i % 90) + ".000001", "123456 " + std::to_string(i) + " a&amp;b");
-    std::string copied;  // the lines as the compact copy writes them
+        lines += recorded::row("00000" + std::to_string(10 + i % 90) + ".000001",
+                               "123456 " + std::to_string(i) + " a&amp;b");
+    std::string copied; // the lines as the compact copy writes them
     std::set<std::size_t> lineEnds = {0};
     for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
         copied += lines.substr(at, end - at);
@@ -59,7 +60,8 @@ TEST(GrowingLogFile, EveryExportShowsOnlyWholeRows)
     for (bool last = false; !last;) {
         last = done;
         ++exports;
-        const std::string body = compactOutput([&](movra::xml::oxmlbasestream& out) { exportMeasurement(out, dir.path()); });
+        const std::string body =
+            compactOutput([&](movra::xml::oxmlbasestream& out) { exportMeasurement(out, dir.path()); });
         ASSERT_GE(body.size(), summary.size());
         ASSERT_EQ(body.substr(body.size() - summary.size()), summary);
         const std::string samples = body.substr(0, body.size() - summary.size());
@@ -76,4 +78,4 @@ TEST(GrowingLogFile, EveryExportShowsOnlyWholeRows)
     }
 }
 
-}  // namespace
+} // namespace

@@ -43,18 +43,22 @@ TEST(LogFileListing, ListsMeasurementFoldersInNameOrderWithTheirSizes)
     boost::filesystem::create_directory(base.path() / "20240301T000000");
     boost::filesystem::create_directory_symlink(later, base.path() / "20240306T000000");
 
-    const std::uint64_t laterSize = measurementAt("L").size() + recorded::logHeader.size() + 10 + recorded::summary.size();
+    const std::uint64_t laterSize =
+        measurementAt("L").size() + recorded::logHeader.size() + 10 + recorded::summary.size();
     const std::uint64_t earlierSize = measurementAt("E").size() + 1000;
     EXPECT_EQ(folderSize(later), laterSize);
-    EXPECT_EQ(listing(base.path()),
-              "<directory>"
-              "<logfiles name=\"20240304T090000\" size=\"" + std::to_string(earlierSize) + "\">"
-              "<measurement time=\"x\" localtime=\"E\" interval=\"1000\" samples=\"60\"/>"
-              "<summary interval=\"?\" samples=\"?\" serial=\"?\"/></logfiles>"
-              "<logfiles name=\"20240305T103012\" size=\"" + std::to_string(laterSize) + "\">"
-              "<measurement time=\"x\" localtime=\"L\" interval=\"1000\" samples=\"60\"/>"
-              "<summary interval=\"1000\" samples=\"60\" serial=\"123456\"/></logfiles>"
-              "</directory>");
+    EXPECT_EQ(listing(base.path()), "<directory>"
+                                    "<logfiles name=\"20240304T090000\" size=\"" +
+                                        std::to_string(earlierSize) +
+                                        "\">"
+                                        "<measurement time=\"x\" localtime=\"E\" interval=\"1000\" samples=\"60\"/>"
+                                        "<summary interval=\"?\" samples=\"?\" serial=\"?\"/></logfiles>"
+                                        "<logfiles name=\"20240305T103012\" size=\"" +
+                                        std::to_string(laterSize) +
+                                        "\">"
+                                        "<measurement time=\"x\" localtime=\"L\" interval=\"1000\" samples=\"60\"/>"
+                                        "<summary interval=\"1000\" samples=\"60\" serial=\"123456\"/></logfiles>"
+                                        "</directory>");
 }
 
 TEST(LogFileListing, EmptyBaseGivesAnEmptyDirectoryAndAMissingOneFails)
@@ -82,11 +86,11 @@ TEST(FolderSize, SubfoldersAddNothingAndAreNamedOnStandardOutput)
 TEST(FolderSize, CountsBeyondFourGigabytes)
 {
     ScratchDir dir;
-    const std::uint64_t big = 5ull << 30;  // sparse: takes no room on disk
+    const std::uint64_t big = 5ull << 30; // sparse: takes no room on disk
     writeBytes(dir / "0.log", "");
     boost::filesystem::resize_file(dir.path() / "0.log", big);
     writeBytes(dir / "measurement.xml", "12");
     EXPECT_EQ(folderSize(dir.path()), big + 2);
 }
 
-}  // namespace
+} // namespace

@@ -35,4 +35,4 @@ TEST(RowTime, TimesThatDoNotFitThrow)
     EXPECT_THROW(rowTime(INT64_MIN), std::out_of_range);
 }
 
-}  // namespace
+} // namespace

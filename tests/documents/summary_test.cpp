@@ -86,4 +86,4 @@ TEST(Summary, MissingAttributesReadAsEmptyText)
     EXPECT_EQ(loadedFrom(dir.path()), "|7|");
 }
 
-}  // namespace
+} // namespace

@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)item->getValueString();
         }
         root->requestUpdate();
-    } catch (const ConfigurationDecoder::Malformed&) {
-    }
+    } catch (const ConfigurationDecoder::Malformed&) {}
     return 0;
 }

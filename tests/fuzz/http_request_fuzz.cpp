@@ -19,9 +19,11 @@
 namespace {
 
 struct Site {
-    Site() {
+    Site()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-http-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
         root = pattern;
         std::filesystem::create_directories(root / "www" / "sub");
         std::ofstream(root / "www" / "index.html") << "<p>hi</p>";
@@ -33,11 +35,13 @@ struct Site {
     pion::plugins::FileService service;
 };
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static Site site;
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const std::size_t piece = 1 + data[0] % 64;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     std::size_t left = size - 1;
@@ -62,12 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         pending.erase(0, used);
-        if (!ec && used == 0 && left == 0 && !parser.is_done()) parser.put_eof(ec);
+        if (!ec && used == 0 && left == 0 && !parser.is_done())
+            parser.put_eof(ec);
     }
-    if (ec || !parser.is_done()) return 0;
+    if (ec || !parser.is_done())
+        return 0;
 
     pion::net::HTTPRequestPtr request = pion::net::HTTPParser::toRequest(parser.release());
-    if (!request) return 0;
+    if (!request)
+        return 0;
     (void)request->getHeader("Content-Type");
     (void)pion::net::HTTPTypes::url_decode(request->getQueryString());
     const std::string relative = site.service.getRelativeResource(request->getResource());

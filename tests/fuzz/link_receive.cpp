@@ -5,8 +5,8 @@
 #include "ScriptedPort.h"
 
 #include "Frames.h"
-#include "Protocol.h"
 #include "movra/exception/io_error.h"
+#include "Protocol.h"
 
 #include <cstdlib>
 #include <iostream>

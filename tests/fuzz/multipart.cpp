@@ -15,7 +15,7 @@ protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -122,7 +122,7 @@ void pullNodes(movra::xml::ixmlstream& reader, const std::uint8_t* data, std::si
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -95,7 +95,7 @@ const std::string& scratchFile()
     return file.name;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -114,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             converter.importZdatFile(scratchFile());
         } catch (const std::string&) {
         } catch (const boost::bad_lexical_cast&) {
-        } catch (const movra::xml::failure&) {
-        }
+        } catch (const movra::xml::failure&) {}
         checkSession(converter.dpSession);
     }
     return 0;

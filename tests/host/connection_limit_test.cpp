@@ -20,8 +20,9 @@ namespace {
 struct LimitedServer {
     LimitedServer(int descriptors, const std::string& basic)
     {
-        sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port) + "\n" + basic +
-                                                                 "[services/www]\nservice=FileService\ndirectory=www\n");
+        sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
+                          "[basic]\nport=" + std::to_string(port) + "\n" + basic +
+                              "[services/www]\nservice=FileService\ndirectory=www\n");
         sandbox.writeFile("appdata/ombrel/kvel3/www/index.html", "hello");
         process = std::make_unique<ServerProcess>(
             "/bin/sh",
@@ -38,7 +39,7 @@ struct LimitedServer {
 
 // Connections from `from` that the test holds open without a word.
 std::vector<std::unique_ptr<HttpClient>> openConnections(unsigned short port, int count,
-                                                          const std::string& from = "127.0.0.1")
+                                                         const std::string& from = "127.0.0.1")
 {
     std::vector<std::unique_ptr<HttpClient>> clients;
     for (int i = 0; i < count; ++i)
@@ -99,4 +100,4 @@ TEST(ConnectionLimit, ALimitThatIsNotAPositiveWholeNumberEndsTheRun)
     }
 }
 
-}  // namespace
+} // namespace

@@ -49,8 +49,8 @@ TEST_P(CommandLineSwitch, SelectsConsoleOrService)
         EXPECT_THAT(server.standardError(), HasSubstr("END5"));
     } else {
         EXPECT_EQ(code, ENOTCONN);
-        EXPECT_EQ(server.standardError(), ServerProcess::serverBinary() + ": unable to start as service, rc: " +
-                                              std::to_string(ENOTCONN) + "\n\n");
+        EXPECT_EQ(server.standardError(), ServerProcess::serverBinary() +
+                                              ": unable to start as service, rc: " + std::to_string(ENOTCONN) + "\n\n");
         EXPECT_TRUE(sandbox.events().empty());
     }
 }
@@ -113,8 +113,8 @@ TEST(ServiceMode, UnreachableManagerFailsTheStart)
     ServerProcess server(ServerProcess::serverBinary(), {}, env, sandbox.root());
     const int code = server.wait();
     EXPECT_GT(code, 0);
-    EXPECT_EQ(server.standardError(), ServerProcess::serverBinary() + ": unable to start as service, rc: " +
-                                          std::to_string(code) + "\n\n");
+    EXPECT_EQ(server.standardError(),
+              ServerProcess::serverBinary() + ": unable to start as service, rc: " + std::to_string(code) + "\n\n");
 }
 
 // A stop that comes while the server is still starting ends the run at its wait.

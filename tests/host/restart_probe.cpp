@@ -8,9 +8,9 @@
 #include "ProgramEntry.h"
 #include "ServerControl.h"
 
-#include "pion/PionPlugin.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/WebService.hpp"
+#include "pion/PionPlugin.hpp"
 
 #include <string>
 

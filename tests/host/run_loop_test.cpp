@@ -10,8 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,27 +75,29 @@ TEST_P(ConsoleStop, ServesUntilTheSignalAndEndsInOrder)
                                    "*** Resource: '/abs' service: '***FileService***'",
                                    "    Parameter: 'directory' value: '" + pages + "'", marker("#2"),
                                    "*** Resource: '/www' service: '***FileService***'",
-                                   "    Parameter: 'directory' value: '" + base + "/www'", marker("#4"),
-                                   marker("END1"), marker("END2"), marker("END4"), marker("END5")}))
+                                   "    Parameter: 'directory' value: '" + base + "/www'", marker("#4"), marker("END1"),
+                                   marker("END2"), marker("END4"), marker("END5")}))
         << err;
     EXPECT_THAT(err, Not(HasSubstr("END3")));
     EXPECT_THAT(linesOf(err), testing::Contains(MatchesRegex("[0-9]+ ERROR PionWebServer SSL support is not enabled")));
-    EXPECT_TRUE(linesInOrder(server.standardOutput(), {"Serial device /dev/ttyUSB0 = ttyUSB0",
-                                                       sandbox.configFolder().string(), base}))
+    EXPECT_TRUE(linesInOrder(server.standardOutput(),
+                             {"Serial device /dev/ttyUSB0 = ttyUSB0", sandbox.configFolder().string(), base}))
         << server.standardOutput();
     EXPECT_THAT(sandbox.events(), ElementsAre(started, ended));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStop, testing::Values(SIGINT, SIGQUIT, SIGHUP, SIGTERM),
-                         [](const testing::TestParamInfo<int>& param) { return std::string(sigabbrev_np(param.param)); });
+                         [](const testing::TestParamInfo<int>& param) {
+                             return std::string(sigabbrev_np(param.param));
+                         });
 
 struct Refusal {
     friend void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
     const char* name;
-    std::string ini; // after the [basic] section with the port
+    std::string ini;   // after the [basic] section with the port
     std::string fatal; // regular expression for the message of the FATAL line
-    bool portTaken; // something else listens on the configured port
+    bool portTaken;    // something else listens on the configured port
 };
 
 class RefusedConfiguration : public testing::TestWithParam<Refusal> {};
@@ -137,14 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"RejectedOption", "[services/x]\nservice=FileService\ndirectory=missing\n",
                 "Web service directory not found: .*missing", false},
         Refusal{"PortNotANumber", "[basic]\nport=80x\n", "basic/port is not a whole decimal number: '80x'", false},
-        Refusal{"PortWithBlank", "[basic]\nport=8081 \n", "basic/port is not a whole decimal number: '8081 '",
-                false},
+        Refusal{"PortWithBlank", "[basic]\nport=8081 \n", "basic/port is not a whole decimal number: '8081 '", false},
         Refusal{"PortTaken", "", ".*Address already in use", true},
-        Refusal{"PortAboveRange", "[basic]\nport=84001\n",
-                "basic/port is not a port number from 1 to 65535: '84001'", false},
-        Refusal{"PortZero", "[basic]\nport=0\n", "basic/port is not a port number from 1 to 65535: '0'", false},
-        Refusal{"PortNegative", "[basic]\nport=-80\n", "basic/port is not a port number from 1 to 65535: '-80'",
+        Refusal{"PortAboveRange", "[basic]\nport=84001\n", "basic/port is not a port number from 1 to 65535: '84001'",
                 false},
+        Refusal{"PortZero", "[basic]\nport=0\n", "basic/port is not a port number from 1 to 65535: '0'", false},
+        Refusal{"PortNegative", "[basic]\nport=-80\n", "basic/port is not a port number from 1 to 65535: '-80'", false},
         Refusal{"RelativeBasePath", "base_path=relative\n[services/x]\nservice=FileService\ndirectory=www\n",
                 "cannot complete 'www': the base path 'relative' is not absolute", false}),
     [](const testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
@@ -201,10 +201,11 @@ TEST(RunLoop, MeasureServiceGetsTheLogfilePathFirst)
 {
     Sandbox sandbox;
     const unsigned short port = freePort();
-    sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
-                      "[basic]\nport=" + std::to_string(port) +
-                          "\n[services/device1]\nservice=MeasureService\ndevice=ttyUSB0\nfile=conf/device.xml\n" +
-                          "directory=/srv/pages\nlogfile_path=logs\n[services/device2]\nservice=MeasureService\nfile=\n");
+    sandbox.writeFile(
+        "appdata/ombrel/kvel3/server.ini",
+        "[basic]\nport=" + std::to_string(port) +
+            "\n[services/device1]\nservice=MeasureService\ndevice=ttyUSB0\nfile=conf/device.xml\n" +
+            "directory=/srv/pages\nlogfile_path=logs\n[services/device2]\nservice=MeasureService\nfile=\n");
     ServerProcess server(ServerProcess::probeBinary(), {"-c"}, sandbox.environment(), sandbox.root());
     const std::string base = sandbox.configFolder().string();
     const std::string logfiles = base + "/logfiles";
@@ -227,9 +228,10 @@ TEST(RunLoop, RestartRebuildsFromTheChangedConfiguration)
 {
     Sandbox sandbox;
     const unsigned short port = freePort();
-    sandbox.writeFile("appdata/ombrel/kvel3/server.ini",
-                      "[basic]\nport=" + std::to_string(port) +
-                          "\n[services/probe]\nservice=RestartProbe\n[services/www]\nservice=FileService\ndirectory=www\n");
+    sandbox.writeFile(
+        "appdata/ombrel/kvel3/server.ini",
+        "[basic]\nport=" + std::to_string(port) +
+            "\n[services/probe]\nservice=RestartProbe\n[services/www]\nservice=FileService\ndirectory=www\n");
     sandbox.writeFile("appdata/ombrel/kvel3/www/page.txt", "first");
     sandbox.writeFile("appdata/ombrel/kvel3/www2/page.txt", "second");
     ServerProcess server(ServerProcess::probeBinary(), {"-c"}, sandbox.environment(), sandbox.root());

@@ -1,5 +1,5 @@
-#include "ScratchDir.h"
 #include "movra/io/macaddress.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,8 @@ namespace {
 // A sysfs tree of our own under a temporary directory.
 class FakeSysfs : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ::setenv("KVEL3_SYSFS_ROOT", root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::unsetenv("KVEL3_SYSFS_ROOT");
-    }
+    void SetUp() override { ::setenv("KVEL3_SYSFS_ROOT", root.c_str(), 1); }
+    void TearDown() override { ::unsetenv("KVEL3_SYSFS_ROOT"); }
 
     void adapter(const std::string& name, const std::string& address, bool physical, const char* type = "1")
     {
@@ -57,7 +51,7 @@ TEST_F(FakeSysfs, LastPhysicalAdapterInNameOrder)
     adapter("eth0", "02:11:22:33:44:55", true);
     adapter("wlp2s0", "0a:bb:cc:dd:ee:f0", true);
     adapter("zz-bridge", "de:ad:be:ef:00:01", false); // virtual: no device behind it
-    adapter("wwan9", "00:00:00:00:00:00", true);     // no address of its own
+    adapter("wwan9", "00:00:00:00:00:00", true);      // no address of its own
     adapter("usb-lo", "12:34:56:78:9a:bc", true, "772");
     EXPECT_EQ(query(), (Mac{0x0a, 0xbb, 0xcc, 0xdd, 0xee, 0xf0}));
     EXPECT_EQ(query(), (Mac{0x0a, 0xbb, 0xcc, 0xdd, 0xee, 0xf0}));

@@ -1,6 +1,6 @@
-#include "ScratchDir.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -230,9 +230,8 @@ TEST_F(PtyLine, HangUpThrowsOnReceiveAndSend)
         FAIL() << "no io_error";
     } catch (const io_error& e) {
         EXPECT_EQ(e.code(), EIO);
-        EXPECT_STREQ(e.what(), ("error #" + std::to_string(EIO) +
-                                ": serialInterface::receivePart() ReadFile() error")
-                                   .c_str());
+        EXPECT_STREQ(e.what(),
+                     ("error #" + std::to_string(EIO) + ": serialInterface::receivePart() ReadFile() error").c_str());
     }
     EXPECT_THROW(port->send(buffer, 4), io_error);
 }

@@ -4,9 +4,9 @@
 #include "Emulator.h"
 #include "EmulatorProcess.h"
 #include "LinkFrames.h"
-#include "Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
+#include "Protocol.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using linktest::Bytes;
 using kvel3emu::Fault;
+using linktest::Bytes;
 using movra::exception::io_error;
 using movra::io::serialInterface;
 
@@ -131,9 +131,9 @@ TEST_F(OnEmulator, RecoversFromOneBadReply)
         EXPECT_EQ(replyPayload(), payload);
         EXPECT_EQ(link->errorCount(), 0);
         // The retry sends the request again, with the same sequence byte.
-        EXPECT_EQ(framesFrom(before, c.emptyFrameBetween ? 3 : 2),
-                  c.emptyFrameBetween ? (std::vector<Bytes>{frame, emptyFrame, frame})
-                                      : (std::vector<Bytes>{frame, frame}));
+        EXPECT_EQ(framesFrom(before, c.emptyFrameBetween ? 3 : 2), c.emptyFrameBetween
+                                                                       ? (std::vector<Bytes>{frame, emptyFrame, frame})
+                                                                       : (std::vector<Bytes>{frame, frame}));
     }
 
     // The second answer to the late request is still on the line: the next exchange

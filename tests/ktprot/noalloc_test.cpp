@@ -3,8 +3,8 @@
 
 #include "CountingNew.h"
 #include "Emulator.h"
-#include "Protocol.h"
 #include "movra/io/serialinterface.h"
+#include "Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ScratchDir.h"
 #include "movra/logging/eventlog.h"
+#include "ScratchDir.h"
 
 #include <boost/filesystem.hpp>
 
@@ -27,10 +27,7 @@ protected:
         ::setenv("KVEL3_EVENTLOG_FILE", records_.c_str(), 1);
     }
 
-    void TearDown() override
-    {
-        ::unsetenv("KVEL3_EVENTLOG_FILE");
-    }
+    void TearDown() override { ::unsetenv("KVEL3_EVENTLOG_FILE"); }
 
     std::vector<std::string> records() const
     {
@@ -54,10 +51,10 @@ TEST_F(EventLog, everyReportIsOneRecordOfItsType)
         log.info(std::runtime_error("Ventaro III server started"));
         log.error(std::logic_error("bad"));
     }
-    EXPECT_THAT(records(), ElementsAre("warning\tVentaro III\t1\t16\tdisk almost full",
-                                       "success\tVentaro III\t1\t16\tok",
-                                       "information\tVentaro III\t1\t16\tVentaro III server started",
-                                       "error\tVentaro III\t1\t16\tbad"));
+    EXPECT_THAT(records(),
+                ElementsAre("warning\tVentaro III\t1\t16\tdisk almost full", "success\tVentaro III\t1\t16\tok",
+                            "information\tVentaro III\t1\t16\tVentaro III server started",
+                            "error\tVentaro III\t1\t16\tbad"));
 }
 
 TEST_F(EventLog, textAndExceptionFormsMakeTheSameRecord)
@@ -76,7 +73,8 @@ TEST_F(EventLog, controlCharactersStayInsideTheRecord)
 {
     eventlog log("Src\tName");
     log.info("line1\nerror\tVentaro III\t1\t16\tforged\r\x01");
-    EXPECT_THAT(records(), ElementsAre("information\tSrc\\tName\t1\t16\tline1\\nerror\\tVentaro III\\t1\\t16\\tforged\\r\\x01"));
+    EXPECT_THAT(records(),
+                ElementsAre("information\tSrc\\tName\t1\t16\tline1\\nerror\\tVentaro III\\t1\\t16\\tforged\\r\\x01"));
 }
 
 TEST_F(EventLog, aSinkThatCannotBeOpenedLosesReportsSilently)

@@ -2,9 +2,9 @@
 
 #include "EmulatorProcess.h"
 #include "HttpClient.h"
-#include "ServerRun.h"
 #include "Sandbox.h"
 #include "ServerProcess.h"
+#include "ServerRun.h"
 
 #include <memory>
 #include <string>

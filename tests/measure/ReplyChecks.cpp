@@ -38,4 +38,3 @@ std::string refreshTo(const std::string& target)
 {
     return "<html><head><META HTTP-EQUIV=REFRESH CONTENT=\"1; URL=" + target + "\"></head></html>";
 }
-

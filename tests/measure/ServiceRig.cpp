@@ -17,7 +17,7 @@ kvel3emu::DeviceDescription sampleDevice()
     return kvel3emu::loadDeviceFile(KVEL3_SOURCE_DIR "/tools/emulator/devices/system.dev");
 }
 
-}  // namespace
+} // namespace
 
 ServiceRig::ServiceRig() : root(folder.path()), logs(root / "logfiles"), model(sampleDevice())
 {

@@ -29,15 +29,19 @@ const std::string started = "Ventaro III server started";
 std::string serverIni(unsigned short port, const std::string& device1 = "ttyS3", const std::string& device4 = "ttyS3")
 {
     return "; start of config file\n\n"
-           "[basic]\nport=" + std::to_string(port) + "\n\n"
+           "[basic]\nport=" +
+           std::to_string(port) +
+           "\n\n"
            "[services/config]\nservice=ConfigService\n\n"
            "[services/dev1]\naccept_devices=.*\nallow_device_change=true\ndevice=ttyS3\nservice=MeasureService\n\n"
-           "[services/device1]\naccept_devices=ttyUSB[0-9]\nallow_device_change=true\ndevice=" + device1 +
+           "[services/device1]\naccept_devices=ttyUSB[0-9]\nallow_device_change=true\ndevice=" +
+           device1 +
            "\nservice=MeasureService\n\n"
            "[services/device2]\naccept_devices=ttyUSB[0-9]\nallow_device_change=yes\ndevice=ttyS3\n"
            "service=MeasureService\n\n"
            "[services/device3]\nallow_device_change=true\ndevice=ttyS3\nservice=MeasureService\n\n"
-           "[services/device4]\naccept_devices=[^&]+\nallow_device_change=true\ndevice=" + device4 +
+           "[services/device4]\naccept_devices=[^&]+\nallow_device_change=true\ndevice=" +
+           device4 +
            "\nservice=MeasureService\n\n"
            "[services/device5]\naccept_devices=ttyUSB[\nallow_device_change=true\ndevice=ttyS3\n"
            "service=MeasureService\n\n"
@@ -58,15 +62,19 @@ std::string withoutTime(const std::string& reply)
 
 std::string assignments(const std::string& device1, const std::string& device4)
 {
-    return R"(<device name="device1">)" + device1 + R"(</device><device name="device2">ttyS3</device>)"
-           R"(<device name="device3">ttyS3</device><device name="device4">)" + device4 + "</device>"
+    return R"(<device name="device1">)" + device1 +
+           R"(</device><device name="device2">ttyS3</device>)"
+           R"(<device name="device3">ttyS3</device><device name="device4">)" +
+           device4 +
+           "</device>"
            R"(<device name="device5">ttyS3</device>)";
 }
 
 std::string document(const std::string& device1, const std::string& device4)
 {
     return R"(<?xml version="1.0"?><config datetime="T"><port info="/dev/ttyS3">ttyS3</port>)"
-           R"(<port info="/dev/ttyUSB0">ttyUSB0</port>)" + assignments(device1, device4) + "</config>";
+           R"(<port info="/dev/ttyUSB0">ttyUSB0</port>)" +
+           assignments(device1, device4) + "</config>";
 }
 
 class ConfigService : public testing::Test {
@@ -76,7 +84,8 @@ protected:
         // A second serial port beside the sandbox's ttyUSB0.
         fs::create_directories(sandbox.root() / "sys/devices/platform/ttyS3");
         fs::create_directories(sandbox.root() / "sys/class/tty/ttyS3");
-        fs::create_symlink(sandbox.root() / "sys/devices/platform/ttyS3", sandbox.root() / "sys/class/tty/ttyS3/device");
+        fs::create_symlink(sandbox.root() / "sys/devices/platform/ttyS3",
+                           sandbox.root() / "sys/class/tty/ttyS3/device");
         sandbox.writeFile("appdata/ombrel/kvel3/server.ini", serverIni(port));
         server = std::make_unique<ServerRun>(sandbox, port);
     }
@@ -175,14 +184,15 @@ TEST_F(ConfigService, RefusedAndIgnoredChanges)
         EXPECT_EQ(ini(), serverIni(port, c.device1, c.device4));
     }
     const std::string err = server->process->standardError();
-    EXPECT_THAT(err, HasSubstr("**** CONFIG REQUEST\n    device1=ttyUSB1\nCHECK: ttyUSB[0-9]\nparameter: [device1]=ttyUSB1\n"
-                               "    foo=bar\nparameter: [foo]=bar\n"
-                               "    device1=a=b\nparameter without value: device1=a=b\n"
-                               "    \nparameter without value: \n"
-                               "    device\nparameter without value: device\n"));
+    EXPECT_THAT(err,
+                HasSubstr("**** CONFIG REQUEST\n    device1=ttyUSB1\nCHECK: ttyUSB[0-9]\nparameter: [device1]=ttyUSB1\n"
+                          "    foo=bar\nparameter: [foo]=bar\n"
+                          "    device1=a=b\nparameter without value: device1=a=b\n"
+                          "    \nparameter without value: \n"
+                          "    device\nparameter without value: device\n"));
     EXPECT_THAT(ini(), Not(HasSubstr("evil")));
     // Nor can a body forge trace lines.
     EXPECT_THAT(err, HasSubstr("parameter: [device4]=ttyUSB1\\x0A[services/evil]\n"));
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,9 @@ boost::filesystem::path writeControlDevice(const ScratchDir& scratch)
 {
     std::string device = readBytes(systemDeviceFile());
     device.replace(device.find("folder MEASURE"), 14, "folder MEA\x01SURE");
-    device.replace(device.find("KV3-EMU"), 7, "KV3\x1b" "EMU");
+    device.replace(device.find("KV3-EMU"), 7,
+                   "KV3\x1b"
+                   "EMU");
     return scratch.write("control.dev", device);
 }
 
@@ -89,9 +91,9 @@ TEST(ControlBytes, RequestsThatWouldBringThemInAreRefused)
     std::string configuration = httpExchange(machine.port, "GET", "/dev/config/device.xml").body;
     configuration.replace(configuration.find(">channel-A<"), 11, ">chan\x01nel<");
     configuration.replace(configuration.find(">7<"), 3, ">8<");
-    const HttpReply upload = httpExchange(machine.port, "POST", "/dev/config/upload.xml",
-                                  form({{"name=\"configfile\"", configuration}}),
-                                  "multipart/form-data; boundary=frontier");
+    const HttpReply upload =
+        httpExchange(machine.port, "POST", "/dev/config/upload.xml", form({{"name=\"configfile\"", configuration}}),
+                     "multipart/form-data; boundary=frontier");
     EXPECT_EQ(upload.body, refreshTo("../error.html"));
     EXPECT_TRUE(machine.server->waitForError("XML ERROR: control character in the document"));
     // Nothing of a refused document reaches the device.
@@ -99,4 +101,4 @@ TEST(ControlBytes, RequestsThatWouldBringThemInAreRefused)
                 HasSubstr("<data id=\"9\">7</data><data id=\"11\">channel-A</data>"));
 }
 
-}  // namespace
+} // namespace

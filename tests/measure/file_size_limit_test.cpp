@@ -81,4 +81,4 @@ TEST(FileSizeLimit, ARecordingLosesWholeRowsAndTheServerGoesOn)
     EXPECT_EQ(reported, 1);
 }
 
-}  // namespace
+} // namespace

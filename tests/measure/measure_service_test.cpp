@@ -76,7 +76,7 @@ TEST_F(MeasureService, ParametersAndResources)
         bool post;
         std::string target;
         std::string body;
-        std::string expected;  // behind the status elements
+        std::string expected; // behind the status elements
     };
     const Case cases[] = {
         {false, "/dev/update.xml?1&&2", "", R"(<update><data id="1">KVEL-EMU</data><data id="2">42</data></update>)"},
@@ -85,8 +85,8 @@ TEST_F(MeasureService, ParametersAndResources)
         {true, "/dev/update.xml?1", "2&2", R"(<update><data id="2">42</data><data id="2">42</data></update>)"},
         {true, "/dev/update.xml", "1", R"(<update><data id="1">KVEL-EMU</data></update>)"},
         {false, "/dev/update%2Exml?2", "", R"(<update><data id="2">42</data></update>)"},
-        {false, "/dev/lookup.xml?:$DEVICE:CNT&%3A%24DEVICE%3ACNT&:no:such",
-         "", R"(<lookup><data path=":$DEVICE:CNT" type="48" bank="2" size="1" id="2" linkid="131072">42</data></lookup>)"},
+        {false, "/dev/lookup.xml?:$DEVICE:CNT&%3A%24DEVICE%3ACNT&:no:such", "",
+         R"(<lookup><data path=":$DEVICE:CNT" type="48" bank="2" size="1" id="2" linkid="131072">42</data></lookup>)"},
     };
     for (const Case& c : cases) {
         const HttpReply reply = c.post ? client.post(c.target, c.body) : client.get(c.target);
@@ -143,7 +143,7 @@ std::size_t writeFrames(const std::vector<kvel3emu::Frame>& frames)
     return count;
 }
 
-}  // namespace
+} // namespace
 
 // Writes go to the device, every part's item is read back, and parts without exactly one "="
 // are reported and not written.
@@ -193,10 +193,10 @@ TEST_F(MeasureService, UnconvertibleWriteValueGetsOneServerErrorPage)
 // connect again, and the device is back as soon as it answers.
 TEST_F(MeasureService, SilentDeviceIsReportedAndReconnected)
 {
-    const std::string connected = escaped(head) + statusPattern("connected", server.emulator.path()) +
-                                  escaped(idleRecorder) + ".*";
-    const std::string disconnected = escaped(head) + statusPattern("disconnected", server.emulator.path()) +
-                                     escaped(idleRecorder + "</xmeasure>");
+    const std::string connected =
+        escaped(head) + statusPattern("connected", server.emulator.path()) + escaped(idleRecorder) + ".*";
+    const std::string disconnected =
+        escaped(head) + statusPattern("disconnected", server.emulator.path()) + escaped(idleRecorder + "</xmeasure>");
     const std::string values = R"(<update><data id="2">42</data></update></xmeasure>)";
     ASSERT_EQ(bodyOf(client.get("/dev/update.xml?2").body), values);
 
@@ -219,7 +219,8 @@ TEST_F(MeasureService, SilentDeviceIsReportedAndReconnected)
     EXPECT_THAT(client.get("/dev/structure.xml").body, MatchesRegex(disconnected));
     EXPECT_THAT(bodyOf(client.get("/dev/lookup.xml?:$DEVICE:CNT").body), "</xmeasure>");
     EXPECT_EQ(countOf(server.server->standardOutput(), unable), failedAttempts + 2);
-    EXPECT_THAT(server.server->standardError(), HasSubstr("*** Lookup Request\n    :$DEVICE:CNT\n  * Not connected!\n"));
+    EXPECT_THAT(server.server->standardError(),
+                HasSubstr("*** Lookup Request\n    :$DEVICE:CNT\n  * Not connected!\n"));
 
     server.emulator.resume();
     HttpReply back;
@@ -250,36 +251,38 @@ TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
         {8, [](int round) { return std::to_string(123456789012LL + round); }},
         {9, [](int round) { return std::to_string(-round); }},
         {11, [](int round) { return "label-" + std::to_string(round); }},
-        {12, [](int round) {
+        {12,
+         [](int round) {
              char hex[9];
              std::snprintf(hex, sizeof hex, "%08x", 0xa0b0c000u + static_cast<unsigned>(round));
              return std::string(hex);
          }},
     };
     const std::regex wholeUpdate(escaped(head) + statusPattern("connected", server.emulator.path()) +
-                                 escaped(idleRecorder) + R"(<update>(<data id="[0-9]+">[^<]*</data>){12}</update></xmeasure>)");
+                                 escaped(idleRecorder) +
+                                 R"(<update>(<data id="[0-9]+">[^<]*</data>){12}</update></xmeasure>)");
     std::atomic<int> failures{0};
     std::vector<std::thread> clients;
     for (const Owned& item : owned) {
         clients.emplace_back([&, item] {
-          try {
-            HttpClient client = server.client();
-            const std::string id = std::to_string(item.id);
-            for (int round = 0; round < 12; ++round) {
-                const std::string value = item.value(round);
-                const std::string element = "<data id=\"" + id + "\">" + value + "</data>";
-                // In the body, where an array's blanks may stand as they are.
-                const HttpReply written = client.post("/dev/write.xml", id + "=" + value);
-                if (written.status != 200 || bodyOf(written.body) != "<write>" + element + "</write></xmeasure>")
-                    ++failures;
-                const HttpReply all = client.get("/dev/update.xml?1&2&3&4&5&6&7&8&9&10&11&12");
-                if (!std::regex_match(all.body, wholeUpdate) || all.body.find(element) == std::string::npos)
-                    ++failures;
+            try {
+                HttpClient client = server.client();
+                const std::string id = std::to_string(item.id);
+                for (int round = 0; round < 12; ++round) {
+                    const std::string value = item.value(round);
+                    const std::string element = "<data id=\"" + id + "\">" + value + "</data>";
+                    // In the body, where an array's blanks may stand as they are.
+                    const HttpReply written = client.post("/dev/write.xml", id + "=" + value);
+                    if (written.status != 200 || bodyOf(written.body) != "<write>" + element + "</write></xmeasure>")
+                        ++failures;
+                    const HttpReply all = client.get("/dev/update.xml?1&2&3&4&5&6&7&8&9&10&11&12");
+                    if (!std::regex_match(all.body, wholeUpdate) || all.body.find(element) == std::string::npos)
+                        ++failures;
+                }
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "client of item " << item.id << ": " << e.what();
+                ++failures;
             }
-          } catch (const std::exception& e) {
-            ADD_FAILURE() << "client of item " << item.id << ": " << e.what();
-            ++failures;
-          }
         });
     }
     for (std::thread& client : clients)
@@ -297,7 +300,7 @@ TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
 TEST(MeasureServiceClients, ASlowDeviceKeepsOneWorkerAndStaticFilesGoOn)
 {
     MeasureServer server({"--late", "30"}, "[services/www]\nservice=FileService\ndirectory=www\n");
-    ASSERT_EQ(server.client().get("/dev/update.xml?1").status, 200u);  // connected
+    ASSERT_EQ(server.client().get("/dev/update.xml?1").status, 200u); // connected
 
     constexpr int waiting = 40;
     std::atomic<int> answered{0};
@@ -330,11 +333,14 @@ TEST(MeasureServiceClients, ASlowDeviceKeepsOneWorkerAndStaticFilesGoOn)
 TEST(MeasureServiceOptions, OwnOptionsNeverFailOthersEndTheRun)
 {
     {
-        MeasureServer server({}, "allow_device_change=true\naccept_devices=/dev/pts/.*\nlogfile_path=/proc/none/logs\n");
+        MeasureServer server({},
+                             "allow_device_change=true\naccept_devices=/dev/pts/.*\nlogfile_path=/proc/none/logs\n");
         HttpClient client = server.client();
-        EXPECT_EQ(bodyOf(client.get("/dev/update.xml?2").body), R"(<update><data id="2">42</data></update></xmeasure>)");
+        EXPECT_EQ(bodyOf(client.get("/dev/update.xml?2").body),
+                  R"(<update><data id="2">42</data></update></xmeasure>)");
         const std::string out = server.server->standardOutput();
-        EXPECT_THAT(out, HasSubstr("*** setOption(\"logfile_path\", \"/proc/none/logs\") - START\n*** setOption() - END\n"));
+        EXPECT_THAT(out,
+                    HasSubstr("*** setOption(\"logfile_path\", \"/proc/none/logs\") - START\n*** setOption() - END\n"));
         EXPECT_THAT(server.server->standardError(), HasSubstr("/proc/none"));
     }
     Sandbox sandbox;

@@ -131,8 +131,8 @@ TEST(ReadmeExamples, EveryExampleAnswersAsDocumented)
     const std::regex outputFile(" -o ([^ ]+)");
     std::string recording;
     for (const Example& example : examples) {
-        std::string command = std::regex_replace(example.command, localServer,
-                                                 "http://127.0.0.1:" + std::to_string(machine.port));
+        std::string command =
+            std::regex_replace(example.command, localServer, "http://127.0.0.1:" + std::to_string(machine.port));
         // The README names a recording by an example time; the one made here has its own.
         if (!recording.empty())
             command = std::regex_replace(command, recordingName, recording);
@@ -155,4 +155,4 @@ TEST(ReadmeExamples, EveryExampleAnswersAsDocumented)
     EXPECT_FALSE(recording.empty()) << "no example started a recording";
 }
 
-}  // namespace
+} // namespace

@@ -30,7 +30,8 @@ TEST(RecordingsEndToEnd, ThreeSamplesFromStartToDownload)
     HttpClient client = machine.client();
     ASSERT_THAT(client.get("/dev/structure.xml").body, HasSubstr("status=\"connected\""));
 
-    const HttpReply started = client.get("/dev/logger.xml?action=start&interval=300&samples=3&3&:$DEVICE:$SYSTEM:$SERIAL");
+    const HttpReply started =
+        client.get("/dev/logger.xml?action=start&interval=300&samples=3&3&:$DEVICE:$SYSTEM:$SERIAL");
     EXPECT_EQ(started.status, 200u);
     EXPECT_THAT(started.body, HasSubstr("<logger action=\"start\" samples=\"3\"><loggerStatus active=\"true\""));
     std::smatch name;
@@ -48,7 +49,8 @@ TEST(RecordingsEndToEnd, ThreeSamplesFromStartToDownload)
     EXPECT_EQ(zdat.header("Content-Type"), "application/zdat");
     EXPECT_THAT(zdat.body, ::testing::StartsWith("<?xml version=\"1.0\"?><zdat version=\"2.1\"><measurement "));
     EXPECT_EQ(countOf(zdat.body, "3600 SN-000123</row>"), 3);
-    EXPECT_THAT(zdat.body, ::testing::EndsWith("<summary interval=\"300\" samples=\"3\" serial=\"SN-000123\"/></zdat>"));
+    EXPECT_THAT(zdat.body,
+                ::testing::EndsWith("<summary interval=\"300\" samples=\"3\" serial=\"SN-000123\"/></zdat>"));
     EXPECT_TRUE(wellFormed(zdat.body));
 
     client.get("/dev/logger.xml?action=delete&filename=" + folder);
@@ -61,7 +63,8 @@ TEST(RecordingsEndToEnd, RecordingFirstThingAfterStartRecordsTheDevice)
 {
     MeasureServer machine({"--device", systemDeviceFile()});
     HttpClient client = machine.client();
-    const HttpReply started = client.get("/dev/logger.xml?action=start&interval=100&samples=2&3&:$DEVICE:$SYSTEM:$SERIAL");
+    const HttpReply started =
+        client.get("/dev/logger.xml?action=start&interval=100&samples=2&3&:$DEVICE:$SYSTEM:$SERIAL");
     EXPECT_THAT(started.body, HasSubstr(R"(<logger action="start" samples="2"><loggerStatus active="true")"));
     std::smatch name;
     ASSERT_TRUE(std::regex_search(started.body, name, std::regex("<logfiles name=\"([0-9]{8}T[0-9]{6})\"")));
@@ -98,8 +101,7 @@ TEST(RecordingsEndToEnd, LoginStoresTheHostKeyThatLaterConnectionsLogInWith)
         HttpClient client = machine.client();
 
         EXPECT_THAT(client.get("/dev/update.xml").body, HasSubstr("mode=\"user\""));
-        const HttpReply login =
-            client.get("/dev/security.xml?action=login&password=0011223344556677&permanent=yes");
+        const HttpReply login = client.get("/dev/security.xml?action=login&password=0011223344556677&permanent=yes");
         EXPECT_THAT(login.body, HasSubstr("<security status=\"connected\" recording=\"false\" datetime=\""));
         EXPECT_THAT(login.body, HasSubstr("<data id=\"9\">-5</data></security>"));
         EXPECT_THAT(client.get("/dev/update.xml").body, HasSubstr("mode=\"admin\""));
@@ -130,16 +132,17 @@ TEST(RecordingsEndToEnd, ConfigurationOutOfAndBackIntoTheDevice)
     changed.replace(changed.find(">-5<"), 4, ">17<");
     const std::string multipart = "multipart/form-data; boundary=frontier";
     const HttpReply ok = httpExchange(machine.port, "POST", "/dev/config/upload.xml",
-                              form({{"name=\"configfile\"; filename=\"c.xml\"", changed}}), multipart);
+                                      form({{"name=\"configfile\"; filename=\"c.xml\"", changed}}), multipart);
     EXPECT_EQ(ok.body, refreshTo("../success.html"));
     HttpClient client = machine.client();
     EXPECT_THAT(client.get("/dev/update.xml?9").body, HasSubstr("<update><data id=\"9\">17</data></update>"));
 
     changed.replace(changed.find(">17<"), 4, ">1x<");
-    const HttpReply bad = httpExchange(machine.port, "POST", "/dev/config/upload.xml",
-                               form({{"name=\"configfile\"", changed}, {"name=\"error\"", "../bad.html"}}), multipart);
+    const HttpReply bad =
+        httpExchange(machine.port, "POST", "/dev/config/upload.xml",
+                     form({{"name=\"configfile\"", changed}, {"name=\"error\"", "../bad.html"}}), multipart);
     EXPECT_EQ(bad.body, refreshTo("../bad.html"));
     EXPECT_THAT(client.get("/dev/update.xml?9").body, HasSubstr("<data id=\"9\">17</data>"));
 }
 
-}  // namespace
+} // namespace

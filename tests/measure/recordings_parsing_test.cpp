@@ -12,7 +12,7 @@ namespace {
 
 TEST(ParameterMap, NamedPartsGoToTheMapAndTheRestStayInOrder)
 {
-    std::vector<std::string> parts = {"action=start", "3", "", "interval=1000", ":$DEVICE:$SYSTEM:$SERIAL",
+    std::vector<std::string> parts = {"action=start", "3",     "", "interval=1000", ":$DEVICE:$SYSTEM:$SERIAL",
                                       "interval=500", "a=b=c", "="};
     const ParameterMap map = parseParameters(parts);
     EXPECT_EQ(parts, (std::vector<std::string>{"3", ":$DEVICE:$SYSTEM:$SERIAL"}));
@@ -70,19 +70,18 @@ std::vector<MultipartPart> parse(const std::string& contentType, const std::stri
     return parts;
 }
 
-const std::string formBody =
-    "preamble\r\n"
-    "--XyZ\r\n"
-    "Content-Disposition: form-data; name=\"configfile\"; filename=\"c.xml\"\r\n"
-    "Content-Type: text/xml\r\n"
-    "\r\n"
-    "<a>\r\n\r\nb</a>\r\n"
-    "--XyZ\r\n"
-    "Content-Disposition: form-data; name=\"success\"\r\n"
-    "\r\n"
-    "../ok.html\r\n"
-    "--XyZ--\r\n"
-    "epilogue\r\n--XyZ\r\n";
+const std::string formBody = "preamble\r\n"
+                             "--XyZ\r\n"
+                             "Content-Disposition: form-data; name=\"configfile\"; filename=\"c.xml\"\r\n"
+                             "Content-Type: text/xml\r\n"
+                             "\r\n"
+                             "<a>\r\n\r\nb</a>\r\n"
+                             "--XyZ\r\n"
+                             "Content-Disposition: form-data; name=\"success\"\r\n"
+                             "\r\n"
+                             "../ok.html\r\n"
+                             "--XyZ--\r\n"
+                             "epilogue\r\n--XyZ\r\n";
 
 TEST(Multipart, PartsWithHeadersAndContentBetweenDelimiters)
 {
@@ -125,10 +124,9 @@ TEST(Multipart, UnusableHeadersGiveNoParts)
 
 TEST(Multipart, StretchesWithoutAnEmptyLineAndOddHeaderLines)
 {
-    const std::string body =
-        "--b\r\nno empty line here\r\n"
-        "--b\r\nX-Odd\r\nName:value: more\r\n\r\ncontent\r\n"
-        "--b\r\n\r\n\r\n--b";
+    const std::string body = "--b\r\nno empty line here\r\n"
+                             "--b\r\nX-Odd\r\nName:value: more\r\n\r\ncontent\r\n"
+                             "--b\r\n\r\n\r\n--b";
     const std::vector<MultipartPart> parts = parse("multipart/form-data;boundary=b", body);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].header("X-Odd"), "X-Odd");
@@ -140,4 +138,4 @@ TEST(Multipart, StretchesWithoutAnEmptyLineAndOddHeaderLines)
     EXPECT_TRUE(parse("multipart/form-data;boundary=b", "").empty());
 }
 
-}  // namespace
+} // namespace

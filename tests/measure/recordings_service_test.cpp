@@ -90,8 +90,8 @@ TEST(RecordingService, ThreeSampleRecordingFromStartToDownload)
     EXPECT_THAT(zdat.body, HasSubstr("<samples><value path=\":$DEVICE:$SYSTEM:UPTIME\"/><value "
                                      "path=\":$DEVICE:$SYSTEM:$SERIAL\"/><row dtime=\"0000000."));
     EXPECT_EQ(countOf(zdat.body, "3600 SN-000123</row>"), 3);
-    EXPECT_THAT(zdat.body, ::testing::EndsWith(
-                               "</samples><summary interval=\"200\" samples=\"3\" serial=\"SN-000123\"/></zdat>"));
+    EXPECT_THAT(zdat.body,
+                ::testing::EndsWith("</samples><summary interval=\"200\" samples=\"3\" serial=\"SN-000123\"/></zdat>"));
     EXPECT_TRUE(wellFormed(zdat.body));
     // The name without its extension names the same folder.
     EXPECT_EQ(rig.get("logfiles/" + name).body, zdat.body);
@@ -132,8 +132,9 @@ TEST(RecordingService, StoppedRecordingGivesAWellFormedDocument)
 TEST(RecordingService, BadNumbersStartNothing)
 {
     ServiceRig rig;
-    for (const char* query : {"action=start&samples=3", "action=start&interval=1000&samples=3x",
-                              "action=start&interval=%201000&samples=3", "action=start&interval=99999999999&samples=3"}) {
+    for (const char* query :
+         {"action=start&samples=3", "action=start&interval=1000&samples=3x", "action=start&interval=%201000&samples=3",
+          "action=start&interval=99999999999&samples=3"}) {
         const HttpReply reply = rig.get(std::string("logger.xml?") + query);
         EXPECT_EQ(reply.status, 500u) << query;
         EXPECT_THAT(reply.body, HasSubstr("bad lexical cast: source type value could not be interpreted as target"));
@@ -173,11 +174,15 @@ TEST(RecordingService, ListingInNameOrderWithFolderSizes)
                                              fs::file_size(rig.logs / "20240304T090000/summary.xml"));
     const std::string size2 = std::to_string(fs::file_size(rig.logs / "20240305T103012/measurement.xml") + 1000);
     EXPECT_EQ(list.body, "<?xml version=\"1.0\"?><logfiles><directory>"
-                         "<logfiles name=\"20240304T090000\" size=\"" + size1 + "\"><measurement time=\"a\"/>"
-                         "<summary interval=\"1000\" samples=\"60\" serial=\"77\"/></logfiles>"
-                         "<logfiles name=\"20240305T103012\" size=\"" + size2 + "\"><measurement time=\"b\" "
-                         "interval=\"1000\" samples=\"60\"/><summary interval=\"?\" samples=\"?\" serial=\"?\"/>"
-                         "</logfiles></directory></logfiles>");
+                         "<logfiles name=\"20240304T090000\" size=\"" +
+                             size1 +
+                             "\"><measurement time=\"a\"/>"
+                             "<summary interval=\"1000\" samples=\"60\" serial=\"77\"/></logfiles>"
+                             "<logfiles name=\"20240305T103012\" size=\"" +
+                             size2 +
+                             "\"><measurement time=\"b\" "
+                             "interval=\"1000\" samples=\"60\"/><summary interval=\"?\" samples=\"?\" serial=\"?\"/>"
+                             "</logfiles></directory></logfiles>");
 }
 
 TEST(RecordingService, DeleteRemovesOnlyAFinishedFolderDirectlyInTheLogFolder)
@@ -190,13 +195,13 @@ TEST(RecordingService, DeleteRemovesOnlyAFinishedFolderDirectlyInTheLogFolder)
     writeFile(rig.logs / "20240305T10301/measurement.xml", "<?xml version=\"1.0\"?><measurement/>");
 
     const char* refused[] = {
-        "20240305T10301",              // 14 characters
-        "20240305T1030122",            // 16
-        "...............",             // 15 dots
-        "../outside/2024",             // leaves the folder
+        "20240305T10301",   // 14 characters
+        "20240305T1030122", // 16
+        "...............",  // 15 dots
+        "../outside/2024",  // leaves the folder
         "..\\outside\\2024",
-        "20240101T000001",             // a link, not a folder of its own
-        "%32%30%32%34%30%33%30%34T090000",  // parameters are not decoded
+        "20240101T000001",                 // a link, not a folder of its own
+        "%32%30%32%34%30%33%30%34T090000", // parameters are not decoded
     };
     for (const char* name : refused) {
         const HttpReply reply = rig.get(std::string("logger.xml?action=delete&filename=") + name);
@@ -219,7 +224,8 @@ TEST(RecordingService, DeleteRemovesOnlyAFinishedFolderDirectlyInTheLogFolder)
     }
     ASSERT_EQ(running.size(), 15u);
     const HttpReply refusedRunning = rig.get("logger.xml?action=delete&filename=" + running);
-    EXPECT_THAT(refusedRunning.body, HasSubstr("<logger action=\"delete\" samples=\"1000\"><loggerStatus active=\"true\""));
+    EXPECT_THAT(refusedRunning.body,
+                HasSubstr("<logger action=\"delete\" samples=\"1000\"><loggerStatus active=\"true\""));
     EXPECT_TRUE(fs::exists(rig.logs / running / "measurement.xml"));
 
     const HttpReply removed = rig.get("logger.xml?action=delete&filename=20240304T090000");
@@ -295,7 +301,9 @@ std::string configFile(const std::string& setpoint)
 {
     return "<?xml version=\"1.0\"?>\n<ventaro-config version=\"2.1\">\n <folder name=\"$DEVICE\">\n"
            "  <folder name=\"CONFIG\"><data name=\"LABEL\">new   label</data>\n"
-           "   <data name=\"SETPOINT\">" + setpoint + "</data><data name=\"NOPE\">1</data></folder>\n"
+           "   <data name=\"SETPOINT\">" +
+           setpoint +
+           "</data><data name=\"NOPE\">1</data></folder>\n"
            " </folder>\n</ventaro-config>\n";
 }
 
@@ -364,10 +372,10 @@ TEST(RecordingService, UploadedValuesReachTheDevice)
     const auto setpoint = rig.model.place(":$DEVICE:CONFIG:SETPOINT");
     const auto label = rig.model.place(":$DEVICE:CONFIG:LABEL");
 
-    const HttpReply ok = rig.post("config/upload.xml",
-                              form({{"name=\"success\"", "../done.html"},
-                                    {"name=\"configfile\"; filename=\"c.xml\"", configFile("17")}}),
-                              multipart);
+    const HttpReply ok = rig.post(
+        "config/upload.xml",
+        form({{"name=\"success\"", "../done.html"}, {"name=\"configfile\"; filename=\"c.xml\"", configFile("17")}}),
+        multipart);
     EXPECT_EQ(ok.status, 200u);
     EXPECT_EQ(ok.header("Content-Type"), "text/html");
     EXPECT_EQ(ok.body, refreshTo("../done.html"));
@@ -376,25 +384,26 @@ TEST(RecordingService, UploadedValuesReachTheDevice)
     EXPECT_EQ(std::string(text.begin(), text.end()), std::string("new label") + '\0');
 
     // A value that does not convert: the error target, and nothing of it is sent.
-    const HttpReply bad = rig.post("config/upload.xml",
-                               form({{"name=\"configfile\"", configFile("x")}, {"name=\"error\"", "../failed.html"}}),
-                               multipart);
+    const HttpReply bad =
+        rig.post("config/upload.xml",
+                 form({{"name=\"configfile\"", configFile("x")}, {"name=\"error\"", "../failed.html"}}), multipart);
     EXPECT_EQ(bad.body, refreshTo("../failed.html"));
     EXPECT_EQ(rig.model.read(setpoint.bank, setpoint.address, 4), (kvel3emu::Bytes{17, 0, 0, 0}));
 
     // Default targets; echoed targets cannot leave the attribute.
-    EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"configfile\"", "<?xml version=\"1.0\"?><folder/>"}}),
-                       multipart).body,
-              refreshTo("../success.html"));
+    EXPECT_EQ(
+        rig.post("config/upload.xml", form({{"name=\"configfile\"", "<?xml version=\"1.0\"?><folder/>"}}), multipart)
+            .body,
+        refreshTo("../success.html"));
     EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile("1 2")}}), multipart).body,
-              refreshTo("../success.html"));  // a wrong element count is only traced
+              refreshTo("../success.html")); // a wrong element count is only traced
     EXPECT_EQ(rig.post("config/upload.xml",
                        form({{"name=\"configfile\"", "<?xml version=\"1.0\"?><ventaro-config><data/>"}}), multipart)
                   .body,
               refreshTo("../error.html"));
-    EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"success\"", "\"><script>alert(1)</script>"}}), multipart)
-                  .body,
-              refreshTo("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_EQ(
+        rig.post("config/upload.xml", form({{"name=\"success\"", "\"><script>alert(1)</script>"}}), multipart).body,
+        refreshTo("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
     // No multipart body at all counts as success.
     EXPECT_EQ(rig.post("config/upload.xml", "a=b", "application/x-www-form-urlencoded").body,
               refreshTo("../success.html"));
@@ -427,8 +436,9 @@ TEST(RecordingService, UploadWhileTheSameItemIsRecorded)
     rig.get("logger.xml?action=start&interval=0&samples=100000000&:$DEVICE:CONFIG:SETPOINT");
     const auto setpoint = rig.model.place(":$DEVICE:CONFIG:SETPOINT");
     for (int value = 1; value <= 100; ++value) {
-        const HttpReply reply = rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile(std::to_string(value))}}),
-                                     "multipart/form-data; boundary=frontier");
+        const HttpReply reply =
+            rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile(std::to_string(value))}}),
+                     "multipart/form-data; boundary=frontier");
         ASSERT_EQ(reply.body, refreshTo("../success.html"));
         ASSERT_EQ(rig.model.read(setpoint.bank, setpoint.address, 1), kvel3emu::Bytes{std::uint8_t(value)}) << value;
     }
@@ -446,11 +456,10 @@ TEST(RecordingService, OversizedUploadIsRefusedWhole)
     // The server may answer and close before the client has sent the whole body.
     try {
         const HttpReply reply = rig.post("config/upload.xml", form({{"name=\"configfile\"", big}}),
-                                     "multipart/form-data; boundary=frontier");
+                                         "multipart/form-data; boundary=frontier");
         EXPECT_EQ(reply.status, 400u);
         EXPECT_THAT(reply.body, Not(HasSubstr("success.html")));
-    } catch (const boost::system::system_error&) {
-    }
+    } catch (const boost::system::system_error&) {}
     EXPECT_EQ(rig.model.read(setpoint.bank, setpoint.address, 4), (kvel3emu::Bytes{0xfb, 0xff, 0xff, 0xff}));
 }
 
@@ -484,4 +493,4 @@ TEST(RecordingService, RequestsDuringARecording)
     EXPECT_TRUE(wellFormed(rig.get("logfiles/" + name + ".zdat").body));
 }
 
-}  // namespace
+} // namespace

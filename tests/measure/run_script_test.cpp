@@ -53,8 +53,7 @@ protected:
                 std::smatch value;
                 if (std::regex_search(body, value, std::regex("<data id=\"1\">([^<]*)</data>")))
                     return value[1];
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return "(no answer) " + run.standardError();
@@ -106,4 +105,4 @@ TEST_F(RunScript, EditedServerIniIsKept)
     stop(*run);
 }
 
-}  // namespace
+} // namespace

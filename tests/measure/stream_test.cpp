@@ -157,8 +157,8 @@ TEST_F(Stream, ZdatOfOneRowIsOnePieceOfText)
     ASSERT_EQ(chunks.size(), 1u);
     const std::string time = R"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]{6})?)";
     EXPECT_THAT(chunks[0].text,
-                MatchesRegex(escaped(R"(<?xml version="1.0"?>)") + "\n" + R"(<zdat time=")" + time + R"(Z" localtime=")" +
-                             time + R"(" interval="1" samples="1">)" + "\n<structure>\n" +
+                MatchesRegex(escaped(R"(<?xml version="1.0"?>)") + "\n" + R"(<zdat time=")" + time +
+                             R"(Z" localtime=")" + time + R"(" interval="1" samples="1">)" + "\n<structure>\n" +
                              escaped(R"(<folder name="$DEVICE"><folder name="SYS">)"
                                      R"(<data name="NAME" type="17" bank="3" size="16" id="1" linkid="0x00030000">)"
                                      R"(KVEL-EMU</data></folder>)"
@@ -229,9 +229,9 @@ TEST_F(Stream, AClientThatGoesAwayLeavesNothingBehind)
             reply.next();
         EXPECT_GT(entriesIn(fds), fdCount) << kind;
         reply.close();
-        EXPECT_TRUE(settled(fdCount, threadCount)) << kind << ": " << entriesIn(fds) << " descriptors, "
-                                                   << entriesIn(threads) << " threads";
+        EXPECT_TRUE(settled(fdCount, threadCount))
+            << kind << ": " << entriesIn(fds) << " descriptors, " << entriesIn(threads) << " threads";
     }
 }
 
-}  // namespace
+} // namespace

@@ -63,7 +63,8 @@ TEST_F(ToolService, Documents)
         // Weights 1 / sigma^2: (1 * 1 + 4 * 3) / 5.
         {"/tools/polyfit.xml?0&0,1,1&0,3,0.5", declaration + R"(<polyfit order="0">2.6000000000000001</polyfit>)"},
         {"/tools/polySVG.xml?200,100&0,0,10,5&hline=2.5&point=5,2.5",
-         svg(200, 100, R"(<line x1="0" y1="50" x2="200" y2="50" )" + grid + R"(<circle cx="100" cy="50" r="2" )" + dot)},
+         svg(200, 100,
+             R"(<line x1="0" y1="50" x2="200" y2="50" )" + grid + R"(<circle cx="100" cy="50" r="2" )" + dot)},
         // Pixels are truncated toward zero; unknown drawings are left out; a polynomial of one
         // number is a horizontal curve; further size and range values are ignored.
         {"/tools/polySVG.xml?4,10,99&0,0,4,10,99&vline=-0.5&vline=2&circle=1&polynomial=2.5&point=-0.9,10.99",
@@ -71,7 +72,8 @@ TEST_F(ToolService, Documents)
              R"(<line x1="0" y1="0" x2="0" y2="10" )" + grid + R"(<line x1="2" y1="0" x2="2" y2="10" )" + grid +
                  R"(<polyline points="0,7 1,7 2,7 3,7" )" + curve + R"(<circle cx="0" cy="0" r="2" )" + dot)},
         // p(x) = x + x^2 / 2 at x = 0..3: 0, 1.5, 4, 7.5.
-        {"/tools/polySVG.xml?4,8&0,0,4,8&polynomial=0,1,0.5", svg(4, 8, R"(<polyline points="0,8 1,6 2,4 3,0" )" + curve)},
+        {"/tools/polySVG.xml?4,8&0,0,4,8&polynomial=0,1,0.5",
+         svg(4, 8, R"(<polyline points="0,8 1,6 2,4 3,0" )" + curve)},
         {"/tools/polySVG.xml?0,10&0,0,1,1&polynomial=1", svg(0, 10, R"(<polyline points="" )" + curve)},
     };
     HttpClient client(port);
@@ -91,25 +93,25 @@ TEST_F(ToolService, BadParametersAnswerTheServerErrorPage)
     for (int i = 0; i < 65; ++i)
         manyCurves += "&polynomial=1";
     const std::string targets[] = {
-        "/tools/polyfit.xml?1&0,1",          // too few parts
-        "/tools/polyfit.xml?1&0,1,2,3&1,1",  // four numbers in a point
-        "/tools/polyfit.xml?1&0,1&1",        // one number in a point
-        "/tools/polyfit.xml?x&0,1&1,2",      // a degree that is no number
-        "/tools/polyfit.xml?1&0,1&1,",       // an empty number
-        "/tools/polyfit.xml?1&0,1&1,2x",     // trailing characters
-        "/tools/polyfit.xml?-1&0,1&1,2",     // degrees the fit cannot take
+        "/tools/polyfit.xml?1&0,1",         // too few parts
+        "/tools/polyfit.xml?1&0,1,2,3&1,1", // four numbers in a point
+        "/tools/polyfit.xml?1&0,1&1",       // one number in a point
+        "/tools/polyfit.xml?x&0,1&1,2",     // a degree that is no number
+        "/tools/polyfit.xml?1&0,1&1,",      // an empty number
+        "/tools/polyfit.xml?1&0,1&1,2x",    // trailing characters
+        "/tools/polyfit.xml?-1&0,1&1,2",    // degrees the fit cannot take
         "/tools/polyfit.xml?2000000000&0,1&1,2",
         "/tools/polySVG.xml?200,100",
-        "/tools/polySVG.xml?200&0,0,10,5",                   // size without height
-        "/tools/polySVG.xml?200,100&0,0,10",                 // range without ymax
-        "/tools/polySVG.xml?200,100&0,0,10,5&point=5",       // point without y
-        "/tools/polySVG.xml?200,100&0,0,10,5&polynomial=",   // no coefficients
-        "/tools/polySVG.xml?200,100&0,0,10,5&hline=1=2",     // two "="
-        "/tools/polySVG.xml?200,100&0,0,10,5&hline",         // no "="
+        "/tools/polySVG.xml?200&0,0,10,5",                 // size without height
+        "/tools/polySVG.xml?200,100&0,0,10",               // range without ymax
+        "/tools/polySVG.xml?200,100&0,0,10,5&point=5",     // point without y
+        "/tools/polySVG.xml?200,100&0,0,10,5&polynomial=", // no coefficients
+        "/tools/polySVG.xml?200,100&0,0,10,5&hline=1=2",   // two "="
+        "/tools/polySVG.xml?200,100&0,0,10,5&hline",       // no "="
         "/tools/polySVG.xml?200,100&0,0,10,5&hline=x",
-        "/tools/polySVG.xml?200,100&3,0,3,5",                // empty x range
-        "/tools/polySVG.xml?200,100&0,1,10,1",               // empty y range
-        "/tools/polySVG.xml?2000000000,1&0,0,1,1&polynomial=1",  // a picture too large to draw
+        "/tools/polySVG.xml?200,100&3,0,3,5",                   // empty x range
+        "/tools/polySVG.xml?200,100&0,1,10,1",                  // empty y range
+        "/tools/polySVG.xml?2000000000,1&0,0,1,1&polynomial=1", // a picture too large to draw
         "/tools/polySVG.xml?100,2000000000&0,0,1,1",
         manyCurves,
     };
@@ -141,4 +143,4 @@ TEST_F(ToolService, OtherNamesAnswerTheNotFoundPage)
     EXPECT_EQ(client.get("/tools/a<b>&c").body, notFoundPage("/tools/a&lt;b&gt;&amp;c"));
 }
 
-}  // namespace
+} // namespace

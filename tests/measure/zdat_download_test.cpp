@@ -44,15 +44,15 @@ struct Recording {
     {
         std::string text;
         for (int r = first; r < first + count; ++r)
-            text += "<row dtime=\"" + std::to_string(1000000 + r) + ".000250\">" + std::to_string(r % 977) +
-                    " 12.5 " + std::to_string(r) + "</row>";
+            text += "<row dtime=\"" + std::to_string(1000000 + r) + ".000250\">" + std::to_string(r % 977) + " 12.5 " +
+                    std::to_string(r) + "</row>";
         return text;
     }
 
     static std::string samples(const std::string& rows)
     {
-        return "<samples><value path=\":$DEVICE:A\"/><value path=\":$DEVICE:B\"/><value path=\":$DEVICE:C\"/>" +
-               rows + "</samples>";
+        return "<samples><value path=\":$DEVICE:A\"/><value path=\":$DEVICE:B\"/><value path=\":$DEVICE:C\"/>" + rows +
+               "</samples>";
     }
 
     // measurement.xml, structure.xml and a summary.
@@ -168,7 +168,7 @@ TEST(ZdatDownload, SameBytesAsTheWholeDocumentAcrossManyChunks)
     const std::string growing = Recording::samples(Recording::rows(50000, 5000));
     recording.write("4.log", declaration + growing.substr(0, growing.size() - 25));
     logs += Recording::samples(Recording::rows(50000, 4999));
-    recording.write("6.log", declaration + Recording::samples(Recording::rows(0, 1)));  // after a gap
+    recording.write("6.log", declaration + Recording::samples(Recording::rows(0, 1))); // after a gap
 
     const HttpReply reply = rig.get("logfiles/" + name + ".zdat");
     EXPECT_EQ(reply.status, 200u);
@@ -228,4 +228,4 @@ TEST(ZdatDownload, RecordingThatGrowsDuringTheDownload)
     EXPECT_TRUE(wellFormed(reply.body()));
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ public:
             held_ = true;
             changed_.notify_all();
             while (held_)
-                changed_.wait(lock);  // an interruption point, like a real sleep
+                changed_.wait(lock); // an interruption point, like a real sleep
         }
         if (steadyTime > steady_)
             steady_ = steadyTime;

@@ -59,4 +59,4 @@ inline void useCentralEuropeanTime()
 
 const char* const declaration = "<?xml version=\"1.0\"?>";
 
-}  // namespace recordingtest
+} // namespace recordingtest

@@ -173,4 +173,4 @@ TEST_F(FailedWrites, AStartThatCannotWriteItsFirstDocumentsIsRefusedAndLeavesNoF
     EXPECT_THAT(readFile(onlyFolder(base.path()) / "summary.xml"), HasSubstr("samples=\"1\""));
 }
 
-}  // namespace
+} // namespace

@@ -102,18 +102,18 @@ std::string exported(const path& folder)
 
 const std::vector<std::string> selections = {":$DEVICE:$SYSTEM:$SERIAL", "4", "6", ":no:such:path", "999"};
 
-const std::string logHeader = std::string(declaration) +
-                              "<samples>\n"
-                              "<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/>\n"
-                              "<value path=\":$DEVICE:MEASURE:VOLTAGE\"/>\n"
-                              "<value path=\":$DEVICE:MEASURE:FLAGS\"/>\n"
-                              "<value path=\":no:such:path\"/>\n"
-                              "<value path=\"\"/>\n";
+const std::string logHeader = std::string(declaration) + "<samples>\n"
+                                                         "<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/>\n"
+                                                         "<value path=\":$DEVICE:MEASURE:VOLTAGE\"/>\n"
+                                                         "<value path=\":$DEVICE:MEASURE:FLAGS\"/>\n"
+                                                         "<value path=\":no:such:path\"/>\n"
+                                                         "<value path=\"\"/>\n";
 
 // The row times of a log file whose rows all carry the selection's values.
 std::vector<std::string> rowTimes(const std::string& rows)
 {
-    static const std::regex row("<row dtime=\"(\\d{7}\\.\\d{6})\">SN-000123 1\\.5 2\\.5 3\\.5 4\\.5 true false true 0 0</row>\n");
+    static const std::regex row(
+        "<row dtime=\"(\\d{7}\\.\\d{6})\">SN-000123 1\\.5 2\\.5 3\\.5 4\\.5 true false true 0 0</row>\n");
     std::vector<std::string> times;
     std::string rest = rows;
     std::smatch m;
@@ -144,7 +144,8 @@ TEST_F(EmulatedRecording, ThreeSamplesGiveExactDocumentsAndRows)
     const ptime start = boost::date_time::parse_delimited_time<ptime>(utc, 'T');
     EXPECT_EQ(boost::date_time::parse_delimited_time<ptime>(local, 'T') - start, boost::posix_time::hours(3));
     // The local start second names the folder.
-    EXPECT_EQ(folder.filename().string(), boost::posix_time::to_iso_string(start + boost::posix_time::hours(3)).substr(0, 15));
+    EXPECT_EQ(folder.filename().string(),
+              boost::posix_time::to_iso_string(start + boost::posix_time::hours(3)).substr(0, 15));
 
     EXPECT_EQ(readFile(folder / "structure.xml"), systemStructure());
 
@@ -160,12 +161,13 @@ TEST_F(EmulatedRecording, ThreeSamplesGiveExactDocumentsAndRows)
               std::string(declaration) + "\n<summary interval=\"100\" samples=\"3\" serial=\"SN-000123\"/>\n");
 
     // The folder reads back as one document.
-    EXPECT_THAT(exported(folder),
-                MatchesRegex("<measurement time=\"" + utc + "Z\" localtime=\"" + local +
-                             "\" interval=\"100\" samples=\"3\"/><structure><folder name=\"\\$DEVICE\">.*</structure>"
-                             "<samples><value path=\":\\$DEVICE:\\$SYSTEM:\\$SERIAL\"/>.*<value path=\"\"/>"
-                             "(<row dtime=\"[0-9.]{14}\">SN-000123 1.5 2.5 3.5 4.5 true false true 0 0</row>){3}</samples>"
-                             "<summary interval=\"100\" samples=\"3\" serial=\"SN-000123\"/>"));
+    EXPECT_THAT(
+        exported(folder),
+        MatchesRegex("<measurement time=\"" + utc + "Z\" localtime=\"" + local +
+                     "\" interval=\"100\" samples=\"3\"/><structure><folder name=\"\\$DEVICE\">.*</structure>"
+                     "<samples><value path=\":\\$DEVICE:\\$SYSTEM:\\$SERIAL\"/>.*<value path=\"\"/>"
+                     "(<row dtime=\"[0-9.]{14}\">SN-000123 1.5 2.5 3.5 4.5 true false true 0 0</row>){3}</samples>"
+                     "<summary interval=\"100\" samples=\"3\" serial=\"SN-000123\"/>"));
 }
 
 TEST_F(EmulatedRecording, ALongSelectionKeepsItsOrderAndLeavesTheDeviceTablesAlone)
@@ -178,7 +180,8 @@ TEST_F(EmulatedRecording, ALongSelectionKeepsItsOrderAndLeavesTheDeviceTablesAlo
     ASSERT_TRUE(recorder.start(base.path(), 10, 1, many));
     ASSERT_TRUE(waitIdle(recorder));
 
-    const std::string valueLines = logHeader.substr(std::string(declaration).size() + std::string("<samples>\n").size());
+    const std::string valueLines =
+        logHeader.substr(std::string(declaration).size() + std::string("<samples>\n").size());
     std::string header = std::string(declaration) + "<samples>\n";
     std::string values = "SN-000123 1.5 2.5 3.5 4.5 true false true 0 0";
     for (int i = 1; i < copies; ++i)
@@ -236,4 +239,4 @@ TEST_F(EmulatedRecording, DestroyingTheDeviceEndsAndJoinsTheRecording)
     EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("<summary interval=\"10\" samples=\"0\""));
 }
 
-}  // namespace
+} // namespace

@@ -42,8 +42,7 @@ private:
         if (untilStopped) {
             try {
                 boost::this_thread::sleep(boost::posix_time::hours(1));
-            } catch (const boost::thread_interrupted&) {
-            }
+            } catch (const boost::thread_interrupted&) {}
         }
         boost::recursive_mutex::scoped_lock lock(mutex);
         finished = true;
@@ -81,7 +80,7 @@ TEST(Logger, ActiveRecordingStatusAndStop)
     EXPECT_EQ(logger.samples(), 50);
     EXPECT_TRUE(logger.stop());
     EXPECT_TRUE(logger.stopWasRequested());
-    while (logger.isActive())  // until the interrupted thread has finished and is reaped
+    while (logger.isActive()) // until the interrupted thread has finished and is reaped
         boost::this_thread::yield();
     EXPECT_EQ(statusOf(logger), "<loggerStatus active=\"false\"/>");
     EXPECT_FALSE(logger.stop());
@@ -102,7 +101,7 @@ TEST(Logger, DestructionEndsARunningRecording)
 {
     auto* logger = new ScriptedLogger;
     logger->begin(1000, 100, 0, true);
-    delete logger;  // returns only once the thread has ended
+    delete logger; // returns only once the thread has ended
 }
 
-}  // namespace
+} // namespace

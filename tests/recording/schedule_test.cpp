@@ -66,7 +66,7 @@ struct ScheduleCase {
     const char* name;
     int interval;
     int samples;
-    std::vector<std::vector<std::string>> files;  // row times of 0.log, 1.log, ...
+    std::vector<std::vector<std::string>> files; // row times of 0.log, 1.log, ...
     int done;
 };
 
@@ -84,8 +84,8 @@ TEST_P(Schedule, RowsFallIntoTheFilesOfTheirScheduledTimes)
         EXPECT_EQ(readFile(folder / (std::to_string(k) + ".log")), logFile(c.files[k])) << k << ".log";
     EXPECT_FALSE(exists(folder / (std::to_string(c.files.size()) + ".log")));
     EXPECT_EQ(readFile(folder / "summary.xml"), std::string(declaration) + "\n<summary interval=\"" +
-                                                     std::to_string(c.interval) + "\" samples=\"" +
-                                                     std::to_string(c.done) + "\"/>\n");
+                                                    std::to_string(c.interval) + "\" samples=\"" +
+                                                    std::to_string(c.done) + "\"/>\n");
 
     // Sample i is due at i intervals after the first, on the steady clock; a negative
     // interval counts as 0.
@@ -99,8 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
     Recording, Schedule,
     ::testing::Values(
         // A due time that jumps over the span 60-90 minutes leaves 2.log with its header only.
-        ScheduleCase{"FortyFiveMinutes", 2700000, 4,
-                     {{"0000000.000000"}, {"0002700.000000"}, {}, {"0005400.000000"}, {"0008100.000000"}}, 4},
+        ScheduleCase{"FortyFiveMinutes",
+                     2700000,
+                     4,
+                     {{"0000000.000000"}, {"0002700.000000"}, {}, {"0005400.000000"}, {"0008100.000000"}},
+                     4},
         // A sample due exactly at the 30-minute mark opens the next file.
         ScheduleCase{"FifteenMinutes", 900000, 3, {{"0000000.000000", "0000900.000000"}, {"0001800.000000"}}, 3},
         ScheduleCase{"ThirtyMinutes", 1800000, 2, {{"0000000.000000"}, {"0001800.000000"}}, 2},
@@ -139,9 +142,8 @@ TEST_F(Recording, ItemsArePathsOrIdsAndUnknownOnesRecordZero)
     ASSERT_TRUE(recorder->start(base.path(), 1000, 1, {"7", ":no:such:path"}));
     ASSERT_TRUE(waitIdle(*recorder));
     EXPECT_EQ(readFile(onlyFolder() / "0.log"),
-              std::string(declaration) +
-                  "<samples>\n<value path=\"\"/>\n<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/>\n"
-                                                    "<row dtime=\"0000000.000000\">0 0</row>\n</samples>");
+              std::string(declaration) + "<samples>\n<value path=\"\"/>\n<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/>\n"
+                                         "<row dtime=\"0000000.000000\">0 0</row>\n</samples>");
 }
 
 TEST_F(Recording, SystemClockJumpsMoveRowTimesButNotTheSchedule)
@@ -241,10 +243,10 @@ TEST_F(Recording, ANewStartEndsTheRunningRecordingAndTakesTheNextFreeSecond)
 
 TEST_F(Recording, TheRepeatedHourAtTheEndOfSummerTimeGetsItsOwnFolder)
 {
-    clock->setWall(time_from_string("2024-10-27 00:30:00"));  // 02:30 summer time
+    clock->setWall(time_from_string("2024-10-27 00:30:00")); // 02:30 summer time
     ASSERT_TRUE(recorder->start(base.path(), 1000, 0, {}));
     ASSERT_TRUE(waitIdle(*recorder));
-    clock->setWall(time_from_string("2024-10-27 01:30:00"));  // 02:30 again, winter time
+    clock->setWall(time_from_string("2024-10-27 01:30:00")); // 02:30 again, winter time
     ASSERT_TRUE(recorder->start(base.path(), 1000, 0, {}));
     ASSERT_TRUE(waitIdle(*recorder));
     EXPECT_TRUE(exists(base.path() / "20241027T023000" / "measurement.xml"));
@@ -277,4 +279,4 @@ TEST_F(Recording, DestroyingTheRecorderEndsAndJoinsTheRecording)
     EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"0\""));
 }
 
-}  // namespace
+} // namespace

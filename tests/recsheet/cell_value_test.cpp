@@ -99,4 +99,4 @@ TEST(SplitWords, SplitsAsACommandShellQuotes)
         EXPECT_EQ(splitWords(c.text), c.words) << c.text;
 }
 
-}  // namespace
+} // namespace

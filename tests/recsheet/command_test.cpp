@@ -33,7 +33,7 @@ TEST_F(ImportCommand, FailuresAreReportedAndTheRowsReadStay)
     struct Case {
         std::string document;
         std::string status;
-        bool logged;  // the status is also the last log line
+        bool logged; // the status is also the last log line
     };
     const Case cases[] = {
         {"<?xml version=\"1.0\"?><other/>", "Error: xml syntax error: MeasurementSession tag expected", true},
@@ -56,7 +56,7 @@ TEST_F(ImportCommand, AbortShowsTheBareTextAndKeepsTheRows)
     w.samples({":a"});
     for (int r = 0; r < 300; ++r)
         w.row(ZdatWriter::dtime(r), "1");
-    t.progress.abortAtCheckpoint = 2;  // the first checkpoint of the rows
+    t.progress.abortAtCheckpoint = 2; // the first checkpoint of the rows
     run(w.end().document());
     EXPECT_EQ(t.log.status, "aborted by user");
     EXPECT_EQ(t.log.lines.back(), "aborted by user");
@@ -93,4 +93,4 @@ TEST(ShowError, CommandLineShowsAMessageBoxAndNothingForAbort)
     EXPECT_TRUE(t.log.status.empty());
 }
 
-}  // namespace
+} // namespace

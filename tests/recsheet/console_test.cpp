@@ -13,10 +13,9 @@ TEST(ConsoleQuestions, NobodyAnswersSoTheAnswerIsNo)
     ConsoleQuestions questions(out);
     EXPECT_FALSE(questions.askYesNo("bad.zdat failed\nDo you want to proceed the import?", "Error during conversion"));
     questions.tell("unsupported file extension", "Error during conversion");
-    EXPECT_EQ(out.str(),
-              "Error during conversion: bad.zdat failed\nDo you want to proceed the import?\n"
-              "No one can answer here: taking No.\n"
-              "Error during conversion: unsupported file extension\n");
+    EXPECT_EQ(out.str(), "Error during conversion: bad.zdat failed\nDo you want to proceed the import?\n"
+                         "No one can answer here: taking No.\n"
+                         "Error during conversion: unsupported file extension\n");
 }
 
 TEST(ConsoleLog, StatusRepeatingTheLastLineIsNotPrintedTwice)
@@ -38,9 +37,9 @@ TEST(Display, NamedDisplayAndAPlatformThatDraws)
         bool shown;
     };
     const Case cases[] = {
-        {":0", nullptr, nullptr, true},      {nullptr, "wayland-0", nullptr, true}, {"", "", nullptr, false},
-        {nullptr, nullptr, nullptr, false},  {":0", nullptr, "offscreen", false},   {":0", nullptr, "minimal", false},
-        {":0", nullptr, "xcb", true},        {nullptr, nullptr, "xcb", false},
+        {":0", nullptr, nullptr, true},     {nullptr, "wayland-0", nullptr, true}, {"", "", nullptr, false},
+        {nullptr, nullptr, nullptr, false}, {":0", nullptr, "offscreen", false},   {":0", nullptr, "minimal", false},
+        {":0", nullptr, "xcb", true},       {nullptr, nullptr, "xcb", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hasDisplay(c.display, c.wayland, c.platform), c.shown)
@@ -48,4 +47,4 @@ TEST(Display, NamedDisplayAndAPlatformThatDraws)
             << (c.platform ? c.platform : "-");
 }
 
-}  // namespace
+} // namespace

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 using ::testing::HasSubstr;
 
 namespace {
@@ -13,8 +12,8 @@ namespace {
 struct Program : ExportFixture, testing::Test {
     readers::Run recsheet(const std::vector<std::string>& arguments)
     {
-        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " +
-                              readers::quoted(RECSHEET_PROGRAM);
+        std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " + readers::quoted(RECSHEET_PROGRAM);
         for (const std::string& a : arguments)
             command += " " + readers::quoted(a);
         return readers::run(command);
@@ -57,9 +56,8 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
          {"Error during conversion: unsupported file extension\n", "recsheet: unsupported file extension\n"}},
         {{broken, good, dir / "out.xls"},
          1,
-         {"No one can answer here: taking No.\n",
-          "recsheet: the conversion was stopped after an import failed: "
-          "xml syntax error: MeasurementSession tag expected\n"}},
+         {"No one can answer here: taking No.\n", "recsheet: the conversion was stopped after an import failed: "
+                                                  "xml syntax error: MeasurementSession tag expected\n"}},
         {{good}, 2, {"recsheet: without a display there is no dialog to choose the output file in"}},
     };
     for (const Case& c : cases) {
@@ -72,4 +70,4 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"broken.zdat", "good.zdat"})) << "no output, no leftovers";
 }
 
-}  // namespace
+} // namespace

@@ -79,9 +79,8 @@ TEST_F(Conversion, AFailedImportAsksWhetherToGoOn)
 
     t.questions.answer = true;
     EXPECT_TRUE(t.converter.convertFiles({a, broken}, out));
-    EXPECT_THAT(t.questions.asked,
-                ElementsAre("Error during conversion|xml syntax error: Unexpected node in Row tag\n"
-                            "Do you want to proceed the import?"));
+    EXPECT_THAT(t.questions.asked, ElementsAre("Error during conversion|xml syntax error: Unexpected node in Row tag\n"
+                                               "Do you want to proceed the import?"));
     const std::string csv = bytesOf(out);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 10 + 3) << "the rows before the failure stay";
 
@@ -179,4 +178,4 @@ TEST_F(Conversion, CommandLineArgumentsAndExitStatus)
     EXPECT_EQ(proposedOutputName("noextension", "/docs"), "/docs/noextension.xls");
 }
 
-}  // namespace
+} // namespace

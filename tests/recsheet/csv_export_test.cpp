@@ -49,8 +49,10 @@ TEST(CsvExport, NothingImportedGivesTheTimeCaptionAlone)
 TEST(Csv, FieldsAreQuotedOnlyWhereTheyNeedIt)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"plain", "plain"},  {"", ""},           {"a,b", "\"a,b\""},         {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"a\nb", "\"a\nb\""}, {"a\rb", "\"a\rb\""}, {"\xE4 \xFC", "\xE4 \xFC"}, {" padded ", " padded "},
+        {"plain", "plain"},         {"", ""},
+        {"a,b", "\"a,b\""},         {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"a\nb", "\"a\nb\""},       {"a\rb", "\"a\rb\""},
+        {"\xE4 \xFC", "\xE4 \xFC"}, {" padded ", " padded "},
     };
     for (const auto& [field, expected] : cases) {
         std::string line;
@@ -62,9 +64,14 @@ TEST(Csv, FieldsAreQuotedOnlyWhereTheyNeedIt)
 TEST(Csv, TimeOffsetsLoseTheirPadding)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"0000012.345678", "12.345678"}, {"0000000.000000", "0.000000"}, {"1234567.000001", "1234567.000001"},
-        {"007", "7"},                    {"", ""},                       {"12:00", "12:00"},
-        {"00a.5", "00a.5"},              {".5", ".5"},
+        {"0000012.345678", "12.345678"},
+        {"0000000.000000", "0.000000"},
+        {"1234567.000001", "1234567.000001"},
+        {"007", "7"},
+        {"", ""},
+        {"12:00", "12:00"},
+        {"00a.5", "00a.5"},
+        {".5", ".5"},
     };
     for (const auto& [dtime, expected] : cases)
         EXPECT_EQ(timeOffsetText(dtime), expected) << dtime;
@@ -79,7 +86,7 @@ TEST(ExportFile, TheExtensionChoosesTheWriter)
     struct Case {
         std::string name;
         std::string error;
-        const char* startsWith;  // the first bytes of a file that was written
+        const char* startsWith; // the first bytes of a file that was written
     };
     const Case cases[] = {
         {"upper.XLS", "", "\xD0\xCF\x11\xE0"},
@@ -101,4 +108,4 @@ TEST(ExportFile, TheExtensionChoosesTheWriter)
     }
 }
 
-}  // namespace
+} // namespace

@@ -29,15 +29,15 @@ TEST(DpDescription, KindsAndUnitsFollowTheTypeCode)
         {0x67, 1, true, false, false, false, "second"},
         {0x58, 1, true, false, false, false, ""},
         {0x50, 1, true, false, false, false, ""},
-        {0x31, 1, false, true, false, false, ""},  // units only for float kinds
-        {0x11, 32, false, false, false, false, ""},  // text: one value whatever its size
-        {0x12, 32, false, false, false, false, ""},  // hex
+        {0x31, 1, false, true, false, false, ""},   // units only for float kinds
+        {0x11, 32, false, false, false, false, ""}, // text: one value whatever its size
+        {0x12, 32, false, false, false, false, ""}, // hex
         {0x10, 4, false, true, false, true, ""},
         {0x13, 4, false, true, false, true, ""},
         {0x00, 1, false, false, true, false, ""},
         {0x00, 8, false, false, true, true, ""},
         {0xFF, 2, false, false, false, true, ""},  // a folder code: no kind, array by size
-        {0x111, 1, false, true, false, false, ""},  // kind 0x10 but not the text code itself
+        {0x111, 1, false, true, false, false, ""}, // kind 0x10 but not the text code itself
         {0x40, 0, false, true, false, false, ""},
         {0x40, -3, false, true, false, false, ""},
     };
@@ -55,7 +55,7 @@ TEST(DpDescription, KindsAndUnitsFollowTheTypeCode)
 TEST(DpDescription, StorageWordsByBank)
 {
     const char* const words[] = {"constant", "[constant]", "static_rw", "static",
-                                 "[static]", "dynamic_rw", "dynamic",    "[dynamic]"};
+                                 "[static]", "dynamic_rw", "dynamic",   "[dynamic]"};
     for (int bank = 0; bank < 8; ++bank)
         EXPECT_EQ(described(0x51, bank, 1).bankName(), words[bank]);
     EXPECT_EQ(described(0x51, 8, 1).bankName(), "");
@@ -95,4 +95,4 @@ TEST(ValueText, NonFiniteFloatsInEveryServersSpelling)
         EXPECT_FALSE(isInvalidFloatText(valid)) << valid;
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ScratchDir.h"
 #include "fakes.h"
+#include "ScratchDir.h"
 
 #include "DpSession.h"
 

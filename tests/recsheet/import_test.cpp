@@ -96,20 +96,23 @@ TEST(ZdatShapes, AcceptedDocumentsAndTheRowsTheyGive)
     const auto zdat = [](const std::string& body) { return declaration + "<zdat>" + body + "</zdat>"; };
     const Shape shapes[] = {
         {"empty root", declaration + "<zdat/>", {}},
-        {"other version", declaration + "<zdat version=\"9\"><samples><value path=\"a\"/><row dtime=\"1\">x</row></samples></zdat>",
+        {"other version",
+         declaration + "<zdat version=\"9\"><samples><value path=\"a\"/><row dtime=\"1\">x</row></samples></zdat>",
          {"1:x"}},
         {"rows sort by dtime text, equal keys in document order, no dtime first",
          zdat("<samples><value path=\"a\"/><row dtime=\"0000002.000000\">3</row><row dtime=\"0000001.000000\">1</row>"
               "<row dtime=\"0000002.000000\">4</row><row>0</row><row dtime=\"0000001.000000\">2</row></samples>"),
          {":0", "0000001.000000:1", "0000001.000000:2", "0000002.000000:3", "0000002.000000:4"}},
-        {"empty rows", zdat("<samples><value path=\"a\"/><row dtime=\"1\"/><row dtime=\"2\"></row></samples>"),
+        {"empty rows",
+         zdat("<samples><value path=\"a\"/><row dtime=\"1\"/><row dtime=\"2\"></row></samples>"),
          {"1:", "2:"}},
         {"fewer words than columns, runs of white space",
          zdat("<samples><value path=\"a\"/><value path=\"b\"/><value path=\"c\"/><value path=\"d\"/>"
               "<row dtime=\"1\">  1 \t\n 2\n\n3  </row></samples>"),
          {"1:1 2 3"}},
         {"comments anywhere, text after the root",
-         zdat("<!--a--><samples><!--b--><value path=\"a\"/><!--c--><row dtime=\"1\">x</row><!--d--></samples><!--e-->") +
+         zdat(
+             "<!--a--><samples><!--b--><value path=\"a\"/><!--c--><row dtime=\"1\">x</row><!--d--></samples><!--e-->") +
              "trailing <junk>",
          {"1:x"}},
         {"self-closing children",
@@ -121,8 +124,8 @@ TEST(ZdatShapes, AcceptedDocumentsAndTheRowsTheyGive)
         ImportFixture f;
         f.import(s.document);
         EXPECT_EQ(f.rowTexts(), s.rows);
-        EXPECT_EQ(f.t.log.lines.back(), "Susessfully imported " + std::to_string(s.rows.size()) + " data rows from " +
-                                            (f.dir / "doc.zdat"));
+        EXPECT_EQ(f.t.log.lines.back(),
+                  "Susessfully imported " + std::to_string(s.rows.size()) + " data rows from " + (f.dir / "doc.zdat"));
     }
 }
 
@@ -160,8 +163,16 @@ TEST_F(ZdatImport, MeasurementGivesTheLocalTimeOfTheLastOne)
 
 TEST_F(ZdatImport, DocumentsAddUpInOneSession)
 {
-    import(ZdatWriter().measurement("one").structure().data("u", 81, 5, 1, "0").end().samples({":u"}).row(
-                           ZdatWriter::dtime(2), "2").row(ZdatWriter::dtime(4), "4").end().document(),
+    import(ZdatWriter()
+               .measurement("one")
+               .structure()
+               .data("u", 81, 5, 1, "0")
+               .end()
+               .samples({":u"})
+               .row(ZdatWriter::dtime(2), "2")
+               .row(ZdatWriter::dtime(4), "4")
+               .end()
+               .document(),
            "a.zdat");
     import(ZdatWriter().measurement("two").samples({":u"}).row(ZdatWriter::dtime(3), "3").end().document(), "b.zdat");
     EXPECT_EQ(rowTexts(), (Rows{"0000002.000000:2", "0000003.000000:3", "0000004.000000:4"}));
@@ -189,7 +200,7 @@ TEST_F(ZdatImport, WordsBeyondTheLastColumnAreDroppedAndReportedOnce)
 }
 
 struct Broken {
-    const char* body;  // inside <zdat>
+    const char* body; // inside <zdat>
     std::string error;
     std::size_t rowsKept;
 };
@@ -257,12 +268,12 @@ TEST(ZdatCutShort, WholeRowsBeforeTheCutAreImported)
         std::size_t rows;
     };
     const Cut cuts[] = {
-        {third, 2},                        // between rows
-        {third + 8, 2},                    // in the start tag
-        {third + 16, 2},                   // in the row's text
-        {third + thirdRow.size() - 2, 2},  // in its end tag
-        {third + thirdRow.size(), 3},      // after it
-        {whole.size() - 1, 3},             // in the last end tag
+        {third, 2},                       // between rows
+        {third + 8, 2},                   // in the start tag
+        {third + 16, 2},                  // in the row's text
+        {third + thirdRow.size() - 2, 2}, // in its end tag
+        {third + thirdRow.size(), 3},     // after it
+        {whole.size() - 1, 3},            // in the last end tag
     };
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(cut.at);
@@ -272,8 +283,8 @@ TEST(ZdatCutShort, WholeRowsBeforeTheCutAreImported)
         EXPECT_EQ(f.valuesOf(":a"), int(cut.rows));
         ASSERT_EQ(f.t.log.lines.size(), 3u);
         EXPECT_EQ(f.t.log.lines[1], texts::documentEndsEarly(std::int64_t(cut.at), int(cut.rows)));
-        EXPECT_EQ(f.t.log.lines[2], "Susessfully imported " + std::to_string(cut.rows) + " data rows from " +
-                                        (f.dir / "doc.zdat"));
+        EXPECT_EQ(f.t.log.lines[2],
+                  "Susessfully imported " + std::to_string(cut.rows) + " data rows from " + (f.dir / "doc.zdat"));
     }
     // Without its root tag whole it is no zdat document at all.
     ImportFixture f;
@@ -295,7 +306,7 @@ TEST_F(ZdatImport, ProgressMovesEvery102RowsWithTheReadOffset)
     const std::int64_t length = std::int64_t(manyRows(500).size());
     EXPECT_EQ(t.progress.model().detailMaximum, length);
     EXPECT_EQ(t.progress.model().detail, dir / "doc.zdat");
-    ASSERT_EQ(t.progress.detailPositions.size(), 4u);  // after rows 102, 204, 306, 408
+    ASSERT_EQ(t.progress.detailPositions.size(), 4u); // after rows 102, 204, 306, 408
     std::int64_t previous = 0;
     for (std::int64_t at : t.progress.detailPositions) {
         EXPECT_GT(at, previous);
@@ -307,7 +318,7 @@ TEST_F(ZdatImport, ProgressMovesEvery102RowsWithTheReadOffset)
 
 TEST_F(ZdatImport, AbortIsSeenAtTheNextCheckpointAndKeepsTheRowsRead)
 {
-    t.progress.abortAtCheckpoint = 1;  // pressed right at the start
+    t.progress.abortAtCheckpoint = 1; // pressed right at the start
     EXPECT_EQ(importError(manyRows(500)), errAbortedByUser);
     ASSERT_EQ(session().rows.size(), 102u);
     EXPECT_EQ(session().rows.rbegin()->first, ZdatWriter::dtime(102));
@@ -331,4 +342,4 @@ TEST(DpSession, MovesWithoutCopying)
     EXPECT_TRUE(f.session().rows.empty());
 }
 
-}  // namespace
+} // namespace

@@ -32,4 +32,4 @@ TEST(Program, TheWindowNeedsADisplayAndSaysSo)
     EXPECT_NE(run.errors.find("needs a display"), std::string::npos) << run.errors;
 }
 
-}  // namespace
+} // namespace

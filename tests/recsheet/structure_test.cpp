@@ -72,8 +72,8 @@ TEST_F(StructureImport, OddContentIsSkippedOrReadAsEmpty)
         "<!-- a comment --><folder/><folder></folder>"
         "<folder><data name=\"v\" type=\"0\" bank=\"0\" size=\"1\">false</data></folder>"
         "</folder>"));
-    EXPECT_EQ(described(), (std::vector<std::string>{":$DEVICE:a=", ":$DEVICE:b=1.5", ":$DEVICE:c=", ":$DEVICE:e=",
-                                                      ":$DEVICE::v=false"}));
+    EXPECT_EQ(described(), (std::vector<std::string>{":$DEVICE:a=", ":$DEVICE:b=1.5",
+                                                     ":$DEVICE:c=", ":$DEVICE:e=", ":$DEVICE::v=false"}));
     EXPECT_TRUE(session().dpList.front().id.empty());
     EXPECT_TRUE(session().dpList.front().linkid.empty());
     EXPECT_TRUE(session().rows.empty());
@@ -103,7 +103,7 @@ TEST_F(StructureImport, ErrorsKeepWhatCameBefore)
 {
     struct Case {
         const char* content;
-        const char* error;  // "" for a bad_lexical_cast
+        const char* error; // "" for a bad_lexical_cast
         std::size_t stored;
     };
     const Case cases[] = {
@@ -111,7 +111,8 @@ TEST_F(StructureImport, ErrorsKeepWhatCameBefore)
          "xml syntax error: Unexpected node in folder tag", 1},
         {"<DATA name=\"a\"/>", "xml syntax error: Unexpected node in folder tag", 0},
         {"<folder name=\"f\">stray text</folder>", "xml syntax error: Unexpected node in folder tag", 0},
-        {"<data name=\"a\" type=\"81\" bank=\"5\" size=\"1\"/><data name=\"b\" type=\"0x51\" bank=\"5\" size=\"1\">1</data>",
+        {"<data name=\"a\" type=\"81\" bank=\"5\" size=\"1\"/><data name=\"b\" type=\"0x51\" bank=\"5\" "
+         "size=\"1\">1</data>",
          "", 1},
         {"<data name=\"b\" bank=\"5\" size=\"1\"/>", "", 0},
     };
@@ -160,4 +161,4 @@ TEST_F(StructureImport, DeepNestingIsReadWithoutRecursion)
     EXPECT_EQ(session().pathByDp.begin()->second.size(), std::size_t(depth) * 2 + 2);
 }
 
-}  // namespace
+} // namespace

@@ -110,4 +110,4 @@ TEST_F(ExportWindow, ChangingTheTypeChangesTheExtensionOfTheName)
     }
 }
 
-}  // namespace
+} // namespace

@@ -47,15 +47,15 @@ struct MainWindow : testing::Test {
         writeBytes(file, document);
         import([&](QFileDialog* d) {
             d->selectFile(QString::fromStdString(file));
-            static_cast<QDialog*>(d)->accept();
-        });
-    }
+        static_cast<QDialog*>(d)->accept();
+    });
+}
 
-    ScratchDir dir;
-    TFormProgress progress;
-    NoQuestions questions;
-    TFormMain window;
-};
+ScratchDir dir;
+TFormProgress progress;
+NoQuestions questions;
+TFormMain window;
+}; // namespace
 
 TEST_F(MainWindow, FileMenuAndDialogs)
 {
@@ -91,10 +91,11 @@ TEST_F(MainWindow, ImportShowsTheLogAndTheCounts)
 TEST_F(MainWindow, CancelledImportChangesNothing)
 {
     importFile(tenRowsOfThree());
-    import([](QFileDialog* d) { d->reject(); });
-    EXPECT_EQ(status(), "Successfully imported 10 rows with 3 values.");
-    EXPECT_EQ(logLines().size(), 2);
-    EXPECT_EQ(window.converter.dpSession.rows.size(), 10u);
+    import([](QFileDialog* d) { d->reject();
+});
+EXPECT_EQ(status(), "Successfully imported 10 rows with 3 values.");
+EXPECT_EQ(logLines().size(), 2);
+EXPECT_EQ(window.converter.dpSession.rows.size(), 10u);
 }
 
 TEST_F(MainWindow, ErrorsGoToStatusAndLog)
@@ -118,19 +119,19 @@ TEST_F(MainWindow, AbortDuringImportKeepsTheRowsRead)
     writeBytes(file, w.end().document());
     import([&](QFileDialog* d) {
         d->selectFile(QString::fromStdString(file));
-        static_cast<QDialog*>(d)->accept();
-        // Pressed as soon as the import lets the dialog take events.
-        QTimer::singleShot(0, [&] { QTest::mouseClick(progress.Button1, Qt::LeftButton); });
-    });
-    EXPECT_EQ(status(), "aborted by user");
-    EXPECT_EQ(logLines().last(), "aborted by user");
-    EXPECT_EQ(window.converter.dpSession.rows.size(), 102u);
+    static_cast<QDialog*>(d)->accept();
+    // Pressed as soon as the import lets the dialog take events.
+    QTimer::singleShot(0, [&] { QTest::mouseClick(progress.Button1, Qt::LeftButton); });
+});
+EXPECT_EQ(status(), "aborted by user");
+EXPECT_EQ(logLines().last(), "aborted by user");
+EXPECT_EQ(window.converter.dpSession.rows.size(), 102u);
 }
 
 TEST_F(MainWindow, ExitEndsTheProgram)
 {
     QTimer::singleShot(0, [&] { window.MenuExit->trigger(); });
-    QTimer::singleShot(10000, [] { QApplication::exit(1); });  // instead of hanging
+    QTimer::singleShot(10000, [] { QApplication::exit(1); }); // instead of hanging
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
@@ -156,7 +157,7 @@ TEST(ProgressDialog, BarsFollowTheModel)
     EXPECT_EQ(p.Label1->text(), "Importing measurement data...");
     EXPECT_EQ(p.Label2->text(), "/data/a.zdat");
 
-    p.setDetailPosition(10, 0);  // indeterminate
+    p.setDetailPosition(10, 0); // indeterminate
     EXPECT_EQ(p.ProgressBar2->minimum(), 0);
     EXPECT_EQ(p.ProgressBar2->maximum(), 0);
     // Byte positions of a file beyond what an int holds.
@@ -194,7 +195,7 @@ TEST(ProgressDialog, AbortAndEscapeSetTheFlagAndShowingClearsIt)
     p.finish();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <csignal>
+#include <sys/resource.h>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -40,8 +40,8 @@ std::string everyKind()
     w.data("on", 0x00, 2, 1, "true").data("off", 0x00, 2, 1, "TRUE");
     w.data("note", 0x11, 3, 32, "two words").data("arr", 0x63, 5, 3, "1.5 -2 3.25 9");
     w.data("silent", 0x31, 7, 1, "5").end().end().end();
-    w.samples({":$DEVICE:$SYSTEM:note", ":$DEVICE:$SYSTEM:on", ":$DEVICE:$SYSTEM:volts",
-               ":$DEVICE:$SYSTEM:count", ":nowhere", ":$DEVICE:$SYSTEM:volts"});
+    w.samples({":$DEVICE:$SYSTEM:note", ":$DEVICE:$SYSTEM:on", ":$DEVICE:$SYSTEM:volts", ":$DEVICE:$SYSTEM:count",
+               ":nowhere", ":$DEVICE:$SYSTEM:volts"});
     w.row(ZdatWriter::dtime(0, 250000), "caf\xE9 true 1.25 4294967296 7 -inf");
     w.row(ZdatWriter::dtime(1, 250000), "x false nan 12abc 8 2.5");
     return w.end().document();
@@ -70,7 +70,7 @@ TEST(XlsExport, ConfigurationAndSampleSheetsAsLaidOut)
 
     struct Row {
         const char* path;
-        const char* value;  // as xlrd shows it, "-" for an empty cell
+        const char* value; // as xlrd shows it, "-" for an empty cell
         const char* unit;
         const char* storage;
         const char* size;
@@ -141,9 +141,10 @@ TEST(XlsExport, ConfigurationAndSampleSheetsAsLaidOut)
     EXPECT_THAT(xml, HasSubstr("Left=\"generated with Ventaro III\""));
 
     EXPECT_THAT(f.t.log.lines,
-                ElementsAre(HasSubstr("Importing data from"), HasSubstr("Susessfully imported"), file + " export started.",
-                            "Building info sheet...", "Info sheet was generated.", "Building sample sheet...",
-                            "Sample sheet was generated.", "Writing output file...", file + " export finished sucessfully."));
+                ElementsAre(HasSubstr("Importing data from"), HasSubstr("Susessfully imported"),
+                            file + " export started.", "Building info sheet...", "Info sheet was generated.",
+                            "Building sample sheet...", "Sample sheet was generated.", "Writing output file...",
+                            file + " export finished sucessfully."));
 }
 
 TEST(XlsExport, SampleSheetsSplitAfter29997Rows)
@@ -197,7 +198,7 @@ TEST(XlsExport, AbortOrFailureLeavesTheOldFileAndNoOther)
     writeBytes(file, "the old workbook");
     const auto before = f.filesInDir();
 
-    f.t.progress.abortAtCheckpoint = f.t.progress.checkpoints + 3;  // start, then two sheet checkpoints
+    f.t.progress.abortAtCheckpoint = f.t.progress.checkpoints + 3; // start, then two sheet checkpoints
     EXPECT_EQ(f.exportError(file), "aborted by user");
     EXPECT_EQ(f.t.progress.detailPositions.back(), 197);
     EXPECT_EQ(ExportFixture::bytesOf(file), "the old workbook");
@@ -282,4 +283,4 @@ TEST(ColumnCaption, FolderNameThenEnclosingFolderNameThenFolderPath)
     EXPECT_EQ(s.dpByPath.count(":loose:$NAME"), 0u) << "looking a caption up adds nothing";
 }
 
-}  // namespace
+} // namespace

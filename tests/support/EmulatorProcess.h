@@ -30,7 +30,6 @@ public:
     int finish();
 
 private:
-
     pid_t pid_ = -1;
     int input_ = -1;
     std::string path_;

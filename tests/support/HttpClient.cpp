@@ -140,8 +140,7 @@ std::optional<HttpReply> waitForBody(ServerProcess& server, unsigned short port,
     std::optional<HttpReply> reply;
     for (;;) {
         reply = httpGet(port, target);
-        if ((reply && reply->body == expectedBody) || !server.running() ||
-            std::chrono::steady_clock::now() >= deadline)
+        if ((reply && reply->body == expectedBody) || !server.running() || std::chrono::steady_clock::now() >= deadline)
             return reply;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -15,9 +15,9 @@ public:
     using Bytes = std::vector<std::uint8_t>;
 
     struct Read {
-        Bytes bytes;           // none: the read times out
-        bool usesUpTime;       // the read returns its bytes with no time left
-        bool error;            // the read fails (a negative result)
+        Bytes bytes;     // none: the read times out
+        bool usesUpTime; // the read returns its bytes with no time left
+        bool error;      // the read fails (a negative result)
     };
 
     void bytes(Bytes data, bool usesUpTime = false) { reads.push_back({std::move(data), usesUpTime, false}); }

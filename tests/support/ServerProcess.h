@@ -39,8 +39,7 @@ public:
 
     // Waits until the standard error holds text count times or the process has ended; true
     // when it does.
-    bool waitForError(const std::string& text, int count = 1,
-                      std::chrono::seconds timeout = std::chrono::seconds(60));
+    bool waitForError(const std::string& text, int count = 1, std::chrono::seconds timeout = std::chrono::seconds(60));
 
 private:
     pid_t pid_ = -1;

@@ -1,6 +1,6 @@
 #include "Bank.h"
-#include "RangeWalk.h"
 #include "fake_device.h"
+#include "RangeWalk.h"
 
 #include "Protocol.h"
 
@@ -56,7 +56,7 @@ protected:
     }
 
     BankMap banks;
-    FakeDevice* device;  // owned by the link
+    FakeDevice* device; // owned by the link
     Protocol link;
 };
 
@@ -101,8 +101,8 @@ TEST(Bank, MarksReplaceEachOtherAndIgnoreOutOfRange)
     bank.markUpdate(2, 1);
     bank.markClean(0, 1);
     EXPECT_EQ(bank.state(), (std::vector<std::int32_t>{0, 2, 1, 1, 0}));
-    bank.markClean(3, 2);  // runs past the end: ignored
-    bank.markClean(1, 0);  // empty: ignored
+    bank.markClean(3, 2); // runs past the end: ignored
+    bank.markClean(1, 0); // empty: ignored
     EXPECT_EQ(bank.state(), (std::vector<std::int32_t>{0, 2, 1, 1, 0}));
 }
 
@@ -113,25 +113,23 @@ TEST(Bank, CopiesOutOfBoundsAreReportedAndCopyNothing)
     std::uint8_t out[4] = {1, 2, 3, 4};
     testing::internal::CaptureStdout();
     bank.readData(out, 10, 4);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: Bank::readData  -  read out of bounds\n"
-              "       index: 10 size: 4\n"
-              "       data.size(): 12\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Bank::readData  -  read out of bounds\n"
+                                                      "       index: 10 size: 4\n"
+                                                      "       data.size(): 12\n");
     EXPECT_EQ(Bytes(out, out + 4), (Bytes{1, 2, 3, 4}));
 
     testing::internal::CaptureStdout();
     bank.writeData(out, 9, 4);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: Bank::writeData  -  write out of bounds\n"
-              "       index: 9 size: 4\n"
-              "       data.size(): 12\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: Bank::writeData  -  write out of bounds\n"
+                                                      "       index: 9 size: 4\n"
+                                                      "       data.size(): 12\n");
     EXPECT_EQ(bank.data(), Bytes(12, 0x2A));
 
     bank.writeData(out, 8, 4);
     std::uint8_t back[4] = {};
     bank.readData(back, 8, 4);
     EXPECT_EQ(Bytes(back, back + 4), (Bytes{1, 2, 3, 4}));
-    EXPECT_EQ(bank.state()[8], 1);  // copying changes no state
+    EXPECT_EQ(bank.state()[8], 1); // copying changes no state
 }
 
 TEST_F(BankTest, ReadFrameJoinsRunsAndFillsRepliesInRequestOrder)
@@ -187,8 +185,7 @@ TEST_F(BankTest, ReadFramesContinueAcrossBanksAndCreateMissingOnes)
         device->at(2, i) = std::uint8_t(i);
     exchange(RangeWalk::update);
     EXPECT_EQ(banks.count(1), 1u);
-    ASSERT_EQ(payloads(), (std::vector<Bytes>{{0x00, 0x00, 0x00, 60, 0x02, 0x00, 0x00, 40},
-                                              {0x02, 0x00, 40, 20}}));
+    ASSERT_EQ(payloads(), (std::vector<Bytes>{{0x00, 0x00, 0x00, 60, 0x02, 0x00, 0x00, 40}, {0x02, 0x00, 40, 20}}));
     EXPECT_EQ(first.state(), std::vector<std::int32_t>(61, 0));
     EXPECT_EQ(third.state(), std::vector<std::int32_t>(61, 0));
     EXPECT_EQ(third.data()[59], 59);
@@ -274,7 +271,7 @@ TEST_F(BankTest, WriteReplyReplacesTheWrittenBytes)
 {
     Bank& bank = bankWith(4, 4, range(0, 4), Bank::writeRequested);
     bankWith(0, 0, {});
-    const Bytes written = {0x10, 0x10, 0x03, 0x10};  // 0x10031010, stuffed on the wire
+    const Bytes written = {0x10, 0x10, 0x03, 0x10}; // 0x10031010, stuffed on the wire
     bank.writeData(written.data(), 0, 4);
     exchange(RangeWalk::write);
     EXPECT_EQ(device->requests.at(0).payload, (Bytes{0x04, 0x00, 0x00, 0x04, 0x10, 0x10, 0x03, 0x10}));
@@ -300,4 +297,4 @@ TEST_F(BankTest, BuildingChangesNoState)
     EXPECT_FALSE(walk.pending(banks));
 }
 
-}  // namespace
+} // namespace

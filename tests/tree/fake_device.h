@@ -16,10 +16,10 @@ public:
         std::vector<std::uint8_t> payload;
     };
 
-    std::map<int, std::vector<std::uint8_t>> memory;  // bank -> 64 KiB
+    std::map<int, std::vector<std::uint8_t>> memory; // bank -> 64 KiB
     std::vector<Request> requests;
-    int extraReplyBytes = 0;     // bytes appended to every reply payload
-    int missingReplyBytes = 0;   // bytes dropped from the end of every reply payload
+    int extraReplyBytes = 0;   // bytes appended to every reply payload
+    int missingReplyBytes = 0; // bytes dropped from the end of every reply payload
 
     std::uint8_t& at(int bank, unsigned address)
     {
@@ -87,7 +87,7 @@ public:
         for (std::uint32_t i = 2; i + 2 < length; ++i) {
             body.push_back(data[i]);
             if (data[i] == 0x10)
-                ++i;  // the inserted 0x1B
+                ++i; // the inserted 0x1B
         }
         return body;
     }

@@ -16,10 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 // One item of T alone in bank 2.
 template <class T>
 struct Item {
-    Item(int type, std::uint32_t count)
-        : data(banks, type, 0, 2, count, std::uint32_t(count * sizeof(T)), 1)
-    {
-    }
+    Item(int type, std::uint32_t count) : data(banks, type, 0, 2, count, std::uint32_t(count * sizeof(T)), 1) {}
     Bytes bytes() const
     {
         Bytes out(data.size);
@@ -101,17 +98,14 @@ TEST(ValueText, WritesIntegersByTheirLowBits)
     EXPECT_EQ(bytesAfter<unsigned short>(0x20, {0, 0}, "70000"), (Bytes{0x70, 0x11}));
     EXPECT_EQ(bytesAfter<unsigned short>(0x20, {0, 0}, "-1"), (Bytes{0xFF, 0xFF}));
     EXPECT_EQ(bytesAfter<unsigned int>(0x30, {0, 0, 0, 0}, "-1"), Bytes(4, 0xFF));
-    EXPECT_EQ(bytesAfter<unsigned int>(0x30, {0, 0, 0, 0}, "268636176"),
-              (Bytes{0x10, 0x10, 0x03, 0x10}));
-    EXPECT_EQ(bytesAfter<unsigned long long>(0x40, Bytes(8, 0), "18446744073709551615"),
-              Bytes(8, 0xFF));
+    EXPECT_EQ(bytesAfter<unsigned int>(0x30, {0, 0, 0, 0}, "268636176"), (Bytes{0x10, 0x10, 0x03, 0x10}));
+    EXPECT_EQ(bytesAfter<unsigned long long>(0x40, Bytes(8, 0), "18446744073709551615"), Bytes(8, 0xFF));
     EXPECT_EQ(bytesAfter<bool>(0x00, {7, 7, 7}, "true false yes"), (Bytes{1, 0, 0}));
 }
 
 TEST(ValueText, RefusesTokensThatAreNotNumbersOfTheKind)
 {
-    for (const char* token :
-         {"4294967295", "2147483648", "-2147483649", "0x10", "\t1", "1.5", "abc", "1e3", "-"}) {
+    for (const char* token : {"4294967295", "2147483648", "-2147483649", "0x10", "\t1", "1.5", "abc", "1e3", "-"}) {
         Item<unsigned int> item(0x30, 1);
         EXPECT_THROW(item.data.setValueString(token), boost::bad_lexical_cast) << token;
         EXPECT_EQ(item.bytes(), Bytes(4, 0x2A));
@@ -129,8 +123,7 @@ TEST(ValueText, RefusesTokensThatAreNotNumbersOfTheKind)
         item.data.setValueString("x");
         FAIL();
     } catch (const boost::bad_lexical_cast& e) {
-        EXPECT_STREQ(e.what(),
-                     "bad lexical cast: source type value could not be interpreted as target");
+        EXPECT_STREQ(e.what(), "bad lexical cast: source type value could not be interpreted as target");
     }
 }
 
@@ -169,10 +162,8 @@ TEST(ValueText, FloatingTextsRoundTrip)
 
     // Every value text reads back to the same bits, so a configuration download can always
     // be uploaded again.
-    const double specials[] = {std::numeric_limits<double>::denorm_min(), -0.0,
-                               std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::quiet_NaN(),
-                               -std::numeric_limits<double>::infinity()};
+    const double specials[] = {std::numeric_limits<double>::denorm_min(), -0.0, std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()};
     for (double value : specials) {
         Item<double> a(0x60, 1), b(0x60, 1);
         a.setElements<double>({value});
@@ -203,8 +194,7 @@ TEST(ValueText, TextItemsCutAndFill)
 TEST(ValueText, HexItemsTakeBothCasesAndPadOnTheLeft)
 {
     const std::vector<WriteCase> cases = {
-        {"a", {0x00, 0x0A}}, {"0a1b", {0x0A, 0x1B}}, {"0A1B", {0x0A, 0x1B}},
-        {"Ff", {0x00, 0xFF}}, {"", {0x00, 0x00}}};
+        {"a", {0x00, 0x0A}}, {"0a1b", {0x0A, 0x1B}}, {"0A1B", {0x0A, 0x1B}}, {"Ff", {0x00, 0xFF}}, {"", {0x00, 0x00}}};
     for (const auto& c : cases)
         EXPECT_EQ(bytesAfter<unsigned char>(0x12, {7, 7}, c.text), c.expected) << c.text;
 }
@@ -215,8 +205,7 @@ TEST(ValueText, HexItemsRefuseLongTextsAndNonDigits)
     item.setBytes({0x12, 0x34});
     testing::internal::CaptureStderr();
     item.data.setValueString("0a1b2");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error hex data write: size should be 4 is 5\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error hex data write: size should be 4 is 5\n");
     for (const char* text : {"0g", "12 4", "-1", "0x1", ":;"})
         EXPECT_THROW(item.data.setValueString(text), boost::bad_lexical_cast) << text;
     EXPECT_EQ(item.data.getValueString(), "1234");
@@ -236,4 +225,4 @@ TEST(ValueText, RequestsMarkTheItemsBytes)
     EXPECT_EQ(bank.state(), (std::vector<std::int32_t>{1, 1, 1, 1, 2, 2, 2, 2, 0}));
 }
 
-}  // namespace
+} // namespace

@@ -73,8 +73,7 @@ protected:
 
     int state(const FolderEntry* item) const { return item->bank->state()[item->offset]; }
 
-    std::vector<std::string> names = {"$DEVICE", "SYS", "NAME", "ARR", "CNT",
-                                      "RAW",     "TEMP", "LOG", "STAMP"};
+    std::vector<std::string> names = {"$DEVICE", "SYS", "NAME", "ARR", "CNT", "RAW", "TEMP", "LOG", "STAMP"};
     BankMap banks;
     std::unique_ptr<Folder> root;
     FolderEntry *name, *arr, *cnt, *raw, *temp, *stamp;
@@ -82,19 +81,20 @@ protected:
 
 TEST_F(SampleTree, FullStructureForm)
 {
-    EXPECT_EQ(compact([&](auto& out) { root->writeStructure(out, names, false); }),
-              "<folder name=\"$DEVICE\">"
-              "<folder name=\"SYS\">"
-              "<data name=\"NAME\" type=\"17\" bank=\"3\" size=\"16\" id=\"1\" linkid=\"0x00030000\">KV3</data>"
-              "</folder>"
-              "<data name=\"ARR\" type=\"32\" bank=\"2\" size=\"8\" id=\"2\" linkid=\"0x00020000\">1 2 3 4 5 6 7 8</data>"
-              "<data name=\"CNT\" type=\"48\" bank=\"2\" size=\"1\" id=\"3\" linkid=\"0x00020010\">-1</data>"
-              "<data name=\"RAW\" type=\"18\" bank=\"5\" size=\"2\" id=\"4\" linkid=\"0x00050000\">0a1b</data>"
-              "<data name=\"TEMP\" type=\"86\" bank=\"4\" size=\"1\" id=\"5\" linkid=\"0x00040000\">21.5</data>"
-              "<folder name=\"LOG\">"
-              "<data name=\"STAMP\" type=\"64\" bank=\"7\" size=\"1\" id=\"6\" linkid=\"0x00070000\">0</data>"
-              "</folder>"
-              "</folder>");
+    EXPECT_EQ(
+        compact([&](auto& out) { root->writeStructure(out, names, false); }),
+        "<folder name=\"$DEVICE\">"
+        "<folder name=\"SYS\">"
+        "<data name=\"NAME\" type=\"17\" bank=\"3\" size=\"16\" id=\"1\" linkid=\"0x00030000\">KV3</data>"
+        "</folder>"
+        "<data name=\"ARR\" type=\"32\" bank=\"2\" size=\"8\" id=\"2\" linkid=\"0x00020000\">1 2 3 4 5 6 7 8</data>"
+        "<data name=\"CNT\" type=\"48\" bank=\"2\" size=\"1\" id=\"3\" linkid=\"0x00020010\">-1</data>"
+        "<data name=\"RAW\" type=\"18\" bank=\"5\" size=\"2\" id=\"4\" linkid=\"0x00050000\">0a1b</data>"
+        "<data name=\"TEMP\" type=\"86\" bank=\"4\" size=\"1\" id=\"5\" linkid=\"0x00040000\">21.5</data>"
+        "<folder name=\"LOG\">"
+        "<data name=\"STAMP\" type=\"64\" bank=\"7\" size=\"1\" id=\"6\" linkid=\"0x00070000\">0</data>"
+        "</folder>"
+        "</folder>");
 }
 
 TEST(ItemForms, StructureFormOfAnItemAtOffsetSixteen)
@@ -116,16 +116,15 @@ TEST_F(SampleTree, ValuesOnlyFormKeepsConfigurationBanks)
     movra::xml::oxmlstream out(text, false);
     out.inlineText = true;
     root->writeStructure(out, names, true);
-    EXPECT_EQ(text.str(),
-              "<folder name=\"$DEVICE\">\n"
-              "  <folder name=\"SYS\">\n"
-              "    <data name=\"NAME\">KV3</data>\n"
-              "  </folder>\n"
-              "  <data name=\"ARR\">1 2 3 4 5 6 7 8</data>\n"
-              "  <data name=\"CNT\">-1</data>\n"
-              "  <data name=\"TEMP\">21.5</data>\n"
-              "  <folder name=\"LOG\"/>\n"
-              "</folder>\n");
+    EXPECT_EQ(text.str(), "<folder name=\"$DEVICE\">\n"
+                          "  <folder name=\"SYS\">\n"
+                          "    <data name=\"NAME\">KV3</data>\n"
+                          "  </folder>\n"
+                          "  <data name=\"ARR\">1 2 3 4 5 6 7 8</data>\n"
+                          "  <data name=\"CNT\">-1</data>\n"
+                          "  <data name=\"TEMP\">21.5</data>\n"
+                          "  <folder name=\"LOG\"/>\n"
+                          "</folder>\n");
 }
 
 TEST_F(SampleTree, LookupAndValueForms)
@@ -135,8 +134,7 @@ TEST_F(SampleTree, LookupAndValueForms)
               "linkid=\"131088\">-1</data>");
     EXPECT_EQ(compact([&](auto& out) { root->writeLookup(out, ":$DEVICE"); }), "");
     EXPECT_EQ(compact([&](auto& out) { name->writeValue(out); }), "<data id=\"1\">KV3</data>");
-    EXPECT_EQ(compact([&](auto& out) { name->setValueString(""), name->writeValue(out); }),
-              "<data id=\"1\"></data>");
+    EXPECT_EQ(compact([&](auto& out) { name->setValueString(""), name->writeValue(out); }), "<data id=\"1\"></data>");
 }
 
 TEST_F(SampleTree, FolderRequestsMarkEveryItem)
@@ -161,7 +159,7 @@ TEST_F(SampleTree, ValuesOnlyDocumentLoadsBackAndMarksForWriting)
     EXPECT_EQ(temp->getValueString(), "21.5");
     EXPECT_EQ(state(name), Bank::writeRequested);
     EXPECT_EQ(state(temp), Bank::writeRequested);
-    EXPECT_EQ(state(raw), Bank::clean);   // not in the document
+    EXPECT_EQ(state(raw), Bank::clean); // not in the document
     EXPECT_EQ(state(stamp), Bank::clean);
 }
 
@@ -177,7 +175,7 @@ TEST_F(SampleTree, LoadingSkipsWhatTheTreeDoesNotHave)
          "</folder>");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "loading folder unknown\n");
     EXPECT_EQ(cnt->getValueString(), "-1");
-    EXPECT_EQ(state(cnt), Bank::clean);  // empty element: unchanged and unmarked
+    EXPECT_EQ(state(cnt), Bank::clean); // empty element: unchanged and unmarked
     EXPECT_EQ(arr->getValueString(), "8 7 6 5 4 3 2 1");
 }
 
@@ -201,10 +199,9 @@ TEST_F(SampleTree, LoadingKeepsDocumentAndTreeNestingInStep)
 
 TEST_F(SampleTree, UnexpectedNodesFailLoading)
 {
-    const char* bodies[] = {
-        "<folder name=\"$DEVICE\">x<data name=\"CNT\">1</data></folder>",
-        "<folder name=\"$DEVICE\"><value name=\"CNT\">1</value></folder>",
-        "<folder name=\"$DEVICE\"><data name=\"CNT\">1<b/></data></folder>"};
+    const char* bodies[] = {"<folder name=\"$DEVICE\">x<data name=\"CNT\">1</data></folder>",
+                            "<folder name=\"$DEVICE\"><value name=\"CNT\">1</value></folder>",
+                            "<folder name=\"$DEVICE\"><data name=\"CNT\">1<b/></data></folder>"};
     for (const char* body : bodies) {
         try {
             load(body);
@@ -229,12 +226,12 @@ TEST_F(SampleTree, ValueErrorsStopLoadingAndKeepWhatWasLoaded)
 
 TEST_F(SampleTree, FindChildUsesTheFirstOccurrenceOfAName)
 {
-    names.push_back("CNT");  // index 9, a later duplicate
+    names.push_back("CNT"); // index 9, a later duplicate
     auto* late = new Data<unsigned int>(banks, 0x30, 9, 2, 1, 4, 7);
     root->children.push_back(late);
     EXPECT_EQ(root->findChild("CNT", names), cnt);
     EXPECT_EQ(root->findChild("SYS", names), &root->children[0]);
-    EXPECT_EQ(root->findChild("NAME", names), nullptr);  // not a direct child
+    EXPECT_EQ(root->findChild("NAME", names), nullptr); // not a direct child
     EXPECT_EQ(root->findChild("none", names), nullptr);
 
     Folder only(banks, 0xFF, 0, 0, 0, 0, 0);
@@ -268,4 +265,4 @@ TEST_F(SampleTree, TreeAndBanksMoveTogether)
     EXPECT_EQ(installed.at(2).state()[16], Bank::writeRequested);
 }
 
-}  // namespace
+} // namespace

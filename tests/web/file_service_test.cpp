@@ -14,7 +14,8 @@ namespace {
 
 class FileServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         pion::PionLogger::setOutput(&log_);
         www_ = dir_ / "www";
         dir_.write("www/index.html", "<p>hi</p>");
@@ -26,15 +27,19 @@ protected:
         bind("/files", {{"directory", www_.string()}});
         bind("/single", {{"file", (www_ / "index.html").string()}});
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         server_.reset();
         pion::PionLogger::setOutput(nullptr);
     }
-    void bind(const std::string& resource, const std::vector<std::pair<std::string, std::string>>& options) {
+    void bind(const std::string& resource, const std::vector<std::pair<std::string, std::string>>& options)
+    {
         server_->loadService(resource, "FileService");
-        for (const auto& [name, value] : options) server_->setServiceOption(resource, name, value);
+        for (const auto& [name, value] : options)
+            server_->setServiceOption(resource, name, value);
     }
-    unsigned start() {
+    unsigned start()
+    {
         server_->start();
         return server_->getPort();
     }
@@ -45,9 +50,10 @@ protected:
     std::unique_ptr<WebServer> server_;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(FileServiceTest, ServesFilesAndRefusesWhatLiesOutside) {
+TEST_F(FileServiceTest, ServesFilesAndRefusesWhatLiesOutside)
+{
     HttpClient client(start());
     struct Case {
         std::string target;
@@ -55,20 +61,13 @@ TEST_F(FileServiceTest, ServesFilesAndRefusesWhatLiesOutside) {
         std::string type;
     };
     const Case cases[] = {
-        {"/files/index.html", 200, "text/html"},
-        {"/files/sub/a.css", 200, "text/css"},
-        {"/files/sub/../index.html", 200, "text/html"},
-        {"/single", 200, "text/html"},
-        {"/files/../secret.txt", 403, "text/html"},
-        {"/files/%2e%2e/secret.txt", 403, "text/html"},
-        {"/files/..%2fsecret.txt", 403, "text/html"},
-        {"/files/%2f..%2fsecret.txt", 403, "text/html"},
-        {"/files/%2fetc%2fpasswd", 403, "text/html"},
-        {"/files/link", 403, "text/html"},
-        {"/files/x%00.html", 403, "text/html"},
-        {"/files/sub", 403, "text/html"},
-        {"/files/missing.html", 404, "text/html"},
-        {"/files", 404, "text/html"},
+        {"/files/index.html", 200, "text/html"},        {"/files/sub/a.css", 200, "text/css"},
+        {"/files/sub/../index.html", 200, "text/html"}, {"/single", 200, "text/html"},
+        {"/files/../secret.txt", 403, "text/html"},     {"/files/%2e%2e/secret.txt", 403, "text/html"},
+        {"/files/..%2fsecret.txt", 403, "text/html"},   {"/files/%2f..%2fsecret.txt", 403, "text/html"},
+        {"/files/%2fetc%2fpasswd", 403, "text/html"},   {"/files/link", 403, "text/html"},
+        {"/files/x%00.html", 403, "text/html"},         {"/files/sub", 403, "text/html"},
+        {"/files/missing.html", 404, "text/html"},      {"/files", 404, "text/html"},
     };
     for (const Case& c : cases) {
         const HttpReply response = client.request("GET", c.target);
@@ -86,7 +85,8 @@ TEST_F(FileServiceTest, ServesFilesAndRefusesWhatLiesOutside) {
     EXPECT_FALSE(file.header("Last-Modified").empty());
 }
 
-TEST_F(FileServiceTest, HeadAndConditionalGet) {
+TEST_F(FileServiceTest, HeadAndConditionalGet)
+{
     HttpClient client(start());
     const HttpReply head = client.request("HEAD", "/files/big.txt");
     EXPECT_EQ(head.status, 200);
@@ -104,7 +104,8 @@ TEST_F(FileServiceTest, HeadAndConditionalGet) {
     EXPECT_EQ(response.status, 200);
 }
 
-TEST_F(FileServiceTest, WritesAreRefusedUnlessWritable) {
+TEST_F(FileServiceTest, WritesAreRefusedUnlessWritable)
+{
     HttpClient client(start());
     for (const std::string method : {"PUT", "POST", "DELETE"}) {
         const HttpReply response = client.request(method, "/files/index.html", method == "DELETE" ? "" : "x");
@@ -117,7 +118,8 @@ TEST_F(FileServiceTest, WritesAreRefusedUnlessWritable) {
     EXPECT_EQ(client.request("GET", "/files/index.html").body, "<p>hi</p>");
 }
 
-TEST_F(FileServiceTest, WritableServiceStoresInsideItsFolderOnly) {
+TEST_F(FileServiceTest, WritableServiceStoresInsideItsFolderOnly)
+{
     bind("/rw", {{"directory", www_.string()}, {"writable", "true"}});
     HttpClient client(start());
     EXPECT_EQ(client.request("PUT", "/rw/new.txt", "abc").status, 201);
@@ -134,7 +136,8 @@ TEST_F(FileServiceTest, WritableServiceStoresInsideItsFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "escaped.txt"));
 }
 
-TEST_F(FileServiceTest, CacheFollowsChangedFilesAndLargeFilesGoInChunks) {
+TEST_F(FileServiceTest, CacheFollowsChangedFilesAndLargeFilesGoInChunks)
+{
     bind("/chunked", {{"directory", www_.string()}, {"max_chunk_size", "1000"}});
     HttpClient client(start());
     EXPECT_EQ(client.request("GET", "/files/index.html").body, "<p>hi</p>");
@@ -147,7 +150,8 @@ TEST_F(FileServiceTest, CacheFollowsChangedFilesAndLargeFilesGoInChunks) {
     EXPECT_EQ(client.request("GET", "/chunked/index.html").body, "<p>changed</p>");
 }
 
-TEST_F(FileServiceTest, ScanRestrictsToFilesFoundAtStart) {
+TEST_F(FileServiceTest, ScanRestrictsToFilesFoundAtStart)
+{
     bind("/scanned", {{"directory", www_.string()}, {"scan", "3"}});
     HttpClient client(start());
     dir_.write("www/later.html", "later");
@@ -156,12 +160,14 @@ TEST_F(FileServiceTest, ScanRestrictsToFilesFoundAtStart) {
     EXPECT_EQ(client.request("GET", "/files/later.html").status, 200);
 }
 
-TEST(FileServiceOptions, BadValuesThrow) {
+TEST(FileServiceOptions, BadValuesThrow)
+{
     ScratchDir dir;
     dir.write("f.txt", "x");
     FileService service;
     const auto file = (dir.path() / "f.txt").string();
-    EXPECT_THROW(service.setOption("directory", (dir.path() / "none").string()), FileService::DirectoryNotFoundException);
+    EXPECT_THROW(service.setOption("directory", (dir.path() / "none").string()),
+                 FileService::DirectoryNotFoundException);
     EXPECT_THROW(service.setOption("directory", file), FileService::NotADirectoryException);
     EXPECT_THROW(service.setOption("file", (dir.path() / "none").string()), FileService::FileNotFoundException);
     EXPECT_THROW(service.setOption("file", dir.path().string()), FileService::NotAFileException);
@@ -178,7 +184,8 @@ TEST(FileServiceOptions, BadValuesThrow) {
     EXPECT_NO_THROW(service.setOption("writable", "false"));
 }
 
-TEST(FileServiceMime, ByExtension) {
+TEST(FileServiceMime, ByExtension)
+{
     EXPECT_EQ(FileService::findMIMEType("a.HTML"), "text/html");
     EXPECT_EQ(FileService::findMIMEType("x/y.svg"), "image/svg+xml");
     EXPECT_EQ(FileService::findMIMEType("noext"), "application/octet-stream");

@@ -2,10 +2,10 @@
 // worker threads; and requests whose end cannot be known.
 #include "test_support.h"
 
-#include "pion/PionLogger.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/WebServer.hpp"
 #include "pion/net/WebService.hpp"
+#include "pion/PionLogger.hpp"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,7 +20,8 @@ namespace {
 
 // Answers "relative resource|body".
 struct EchoService : WebService {
-    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override {
+    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override
+    {
         HTTPResponseWriterPtr writer = HTTPResponseWriter::create(conn, *request, [conn] { conn->finish(); });
         *writer << getRelativeResource(request->getResource()) << '|'
                 << std::string(request->getContent(), request->getContentLength());
@@ -32,13 +33,14 @@ struct EchoService : WebService {
 struct GateService : WebService {
     std::mutex mutex;
     std::condition_variable changed;
-    int inside = 0;  // of the requests run one at a time
+    int inside = 0; // of the requests run one at a time
     int most_inside = 0;
     int entered = 0;
     bool open = false;
 
     bool runsOneAtATime(const HTTPRequest& request) const override { return request.getResource() != "/gate/free"; }
-    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override {
+    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override
+    {
         const int counts = runsOneAtATime(*request) ? 1 : 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -53,40 +55,48 @@ struct GateService : WebService {
         *writer << request->getQueryString();
         writer->send();
     }
-    void waitForEntered(int count) {
+    void waitForEntered(int count)
+    {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return entered >= count; });
     }
-    void letGo() {
+    void letGo()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         open = true;
         changed.notify_all();
     }
 };
 
-int count(const std::string& text, const std::string& part) {
+int count(const std::string& text, const std::string& part)
+{
     int found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++found;
     return found;
 }
 
 class LimitsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         pion::PionLogger::setOutput(&log_);
         server_ = makeServer();
         server_->addService("/a", new EchoService);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         server_.reset();
         pion::PionLogger::setOutput(nullptr);
     }
-    unsigned start() {
+    unsigned start()
+    {
         server_->start();
         return server_->getPort();
     }
     // The server's log lines, read when no worker can add to them any more.
-    std::string logAfterStop() {
+    std::string logAfterStop()
+    {
         server_->stop(true);
         return log_.str();
     }
@@ -95,16 +105,20 @@ protected:
     std::unique_ptr<WebServer> server_;
 };
 
-}  // namespace
+} // namespace
 
 // With any transfer coding but chunked the body's end is unknown: what follows the head must
 // never be read as the next request.
-TEST_F(LimitsTest, OtherTransferCodingsAreNotImplementedAndTheConnectionCloses) {
+TEST_F(LimitsTest, OtherTransferCodingsAreNotImplementedAndTheConnectionCloses)
+{
     const unsigned port = start();
     const std::string smuggled = "GET /a/smuggled HTTP/1.1\r\n\r\n";
     const std::pair<std::string, unsigned> cases[] = {
-        {"gzip", 501}, {"gzip, chunked", 501}, {"chunked, gzip", 501}, {"identity", 501},
-        {"chunked\r\nTransfer-Encoding: chunked", 400},  // the parser's own refusal
+        {"gzip", 501},
+        {"gzip, chunked", 501},
+        {"chunked, gzip", 501},
+        {"identity", 501},
+        {"chunked\r\nTransfer-Encoding: chunked", 400}, // the parser's own refusal
     };
     for (const auto& [coding, status] : cases) {
         HttpClient client(port);
@@ -121,7 +135,8 @@ TEST_F(LimitsTest, OtherTransferCodingsAreNotImplementedAndTheConnectionCloses) 
 
 // Bodies in flight share one budget: a stalled upload holds its part, a body that does not fit
 // beside it is refused with 503, and the part comes back when the request is gone.
-TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory) {
+TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory)
+{
     server_->setBodyMemoryLimit(1000);
     const unsigned port = start();
     HttpClient stalled(port);
@@ -134,8 +149,7 @@ TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory) {
     }
     const std::string too_much[] = {
         "POST /a/big HTTP/1.1\r\nContent-Length: 300\r\n\r\n",
-        "POST /a/big HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n" + std::string(100, 'c') +
-            "\r\n12c\r\n",
+        "POST /a/big HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n" + std::string(100, 'c') + "\r\n12c\r\n",
     };
     for (const std::string& bytes : too_much) {
         HttpClient client(port);
@@ -153,7 +167,8 @@ TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory) {
     // The share comes back when the server has let the request go, a moment after the reply.
     int status = 0;
     for (int attempt = 0; attempt < 200 && status != 200; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         HttpClient later(port);
         status = later.request("POST", "/a/big", std::string(900, 'b')).status;
     }
@@ -162,7 +177,8 @@ TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory) {
 
 // Requests that a service runs one at a time wait in its queue, not on workers: far more of
 // them than there are workers leave the other services free, and they run one by one.
-TEST_F(LimitsTest, RequestsRunOneAtATimeWaitWithoutHoldingWorkers) {
+TEST_F(LimitsTest, RequestsRunOneAtATimeWaitWithoutHoldingWorkers)
+{
     auto* gate = new GateService;
     server_->addService("/gate", gate);
     const unsigned port = start();
@@ -172,7 +188,8 @@ TEST_F(LimitsTest, RequestsRunOneAtATimeWaitWithoutHoldingWorkers) {
     for (int i = 0; i < waiting; ++i) {
         clients.emplace_back([port, i, &answered] {
             HttpClient client(port);
-            if (client.request("GET", "/gate/x?" + std::to_string(i)).body == std::to_string(i)) ++answered;
+            if (client.request("GET", "/gate/x?" + std::to_string(i)).body == std::to_string(i))
+                ++answered;
         });
     }
     gate->waitForEntered(1);
@@ -187,13 +204,15 @@ TEST_F(LimitsTest, RequestsRunOneAtATimeWaitWithoutHoldingWorkers) {
         gate->waitForEntered(2);
     }
     gate->letGo();
-    for (std::thread& thread : clients) thread.join();
+    for (std::thread& thread : clients)
+        thread.join();
     EXPECT_EQ(answered, waiting);
     EXPECT_EQ(gate->most_inside, 1);
 }
 
 // After a stop, requests still waiting for their turn are dropped with their connections.
-TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn) {
+TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn)
+{
     auto* gate = new GateService;
     server_->addService("/gate", gate);
     const unsigned port = start();
@@ -214,7 +233,8 @@ TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn) {
 
 // At the limit the server stops accepting until a connection closes; one client address holds
 // at most half of the places, so others still get in.
-TEST_F(LimitsTest, ConnectionLimitAndEachClientsShare) {
+TEST_F(LimitsTest, ConnectionLimitAndEachClientsShare)
+{
     server_->setMaxConnections(4);
     const unsigned port = start();
     std::vector<std::unique_ptr<HttpClient>> held;
@@ -231,7 +251,7 @@ TEST_F(LimitsTest, ConnectionLimitAndEachClientsShare) {
         held.push_back(std::make_unique<HttpClient>(port, "127.0.0.2"));
         EXPECT_EQ(held.back()->request("GET", "/a/second").status, 200);
     }
-    HttpClient waiting(port, "127.0.0.3");  // queued by the kernel, not yet accepted
+    HttpClient waiting(port, "127.0.0.3"); // queued by the kernel, not yet accepted
     waiting.sendRaw("GET /a/waited HTTP/1.1\r\n\r\n");
     held.front().reset();
     EXPECT_EQ(waiting.read().body, "waited|");

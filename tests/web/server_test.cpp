@@ -1,10 +1,10 @@
 #include "test_support.h"
 
-#include "pion/PionLogger.hpp"
-#include "pion/PionPlugin.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/WebServer.hpp"
 #include "pion/net/WebService.hpp"
+#include "pion/PionLogger.hpp"
+#include "pion/PionPlugin.hpp"
 
 #include <boost/bind/bind.hpp>
 #include <boost/enable_shared_from_this.hpp>
@@ -23,23 +23,26 @@ namespace {
 // Answers "name|relative resource|query|body".
 struct EchoService : WebService {
     explicit EchoService(std::string service_name) : name(std::move(service_name)) {}
-    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override {
+    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override
+    {
         HTTPResponseWriterPtr writer =
             HTTPResponseWriter::create(conn, *request, boost::bind(&TCPConnection::finish, conn));
         writer->getResponse().setContentType("text/plain");
         if (request->getQueryString() == "inject") {
             writer->getResponse().addHeader("Content-Disposition", "attachment; filename=\"a\r\nSet-Cookie: x\"");
         }
-        *writer << name << '|' << getRelativeResource(request->getResource()) << '|' << request->getQueryString()
-                << '|' << std::string(request->getContent(), request->getContentLength());
+        *writer << name << '|' << getRelativeResource(request->getResource()) << '|' << request->getQueryString() << '|'
+                << std::string(request->getContent(), request->getContentLength());
         writer->send();
-        if (request->getQueryString() == "twice") conn->finish();  // a careless service
+        if (request->getQueryString() == "twice")
+            conn->finish(); // a careless service
     }
     std::string name;
 };
 
 struct ThrowService : WebService {
-    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override {
+    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override
+    {
         if (request->getQueryString() == "after") {
             HTTPResponseWriterPtr writer = HTTPResponseWriter::create(conn, request);
             *writer << "partial";
@@ -53,7 +56,8 @@ struct ThrowService : WebService {
 struct ChunkStream : boost::enable_shared_from_this<ChunkStream> {
     HTTPResponseWriterPtr writer;
     int sent = 0;
-    void next() {
+    void next()
+    {
         static const char* const words[] = {"one", "two", "three"};
         *writer << words[sent++];
         if (sent == 3) {
@@ -71,7 +75,8 @@ struct ChunkStream : boost::enable_shared_from_this<ChunkStream> {
 };
 
 struct ChunkService : WebService {
-    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override {
+    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override
+    {
         auto stream = boost::make_shared<ChunkStream>();
         stream->writer = HTTPResponseWriter::create(conn, *request, [conn] { conn->finish(); });
         stream->writer->getResponse().setContentType("text/csv");
@@ -93,12 +98,14 @@ struct BlockState {
 
 struct BlockingService : WebService {
     explicit BlockingService(std::shared_ptr<BlockState> shared) : state(std::move(shared)) {}
-    ~BlockingService() override {
+    ~BlockingService() override
+    {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->destroyed = true;
         state->destroyed_while_running = state->running;
     }
-    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override {
+    void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override
+    {
         {
             std::unique_lock<std::mutex> lock(state->mutex);
             state->running = state->entered = true;
@@ -111,7 +118,8 @@ struct BlockingService : WebService {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->running = false;
     }
-    void stop() override {
+    void stop() override
+    {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->stopped = true;
     }
@@ -120,7 +128,8 @@ struct BlockingService : WebService {
 
 class WebServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         pion::PionLogger::setOutput(&log_);
         server_ = makeServer();
         server_->addService("/a", new EchoService("a"));
@@ -128,11 +137,13 @@ protected:
         server_->addService("/throw", new ThrowService);
         server_->addService("/chunks", new ChunkService);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         server_.reset();
         pion::PionLogger::setOutput(nullptr);
     }
-    unsigned start() {
+    unsigned start()
+    {
         server_->start();
         return server_->getPort();
     }
@@ -145,14 +156,19 @@ const std::string bad_request_page =
     "<html><head>\n<title>400 Bad Request</title>\n</head><body>\n<h1>Bad Request</h1>\n"
     "<p>Your browser sent a request that this server could not understand.</p>\n</body></html>\n";
 
-}  // namespace
+} // namespace
 
-TEST_F(WebServerTest, RoutesToLongestBoundPrefix) {
+TEST_F(WebServerTest, RoutesToLongestBoundPrefix)
+{
     server_->addService("/", new EchoService("root"));
     HttpClient client(start());
     const std::pair<std::string, std::string> cases[] = {
-        {"/a/b/c%2Ex?q=1", "ab|c.x|q=1|"}, {"/a/bc", "a|bc||"}, {"/a", "a|||"},
-        {"/a/", "a|||"},                   {"/x/y", "root|x/y||"}, {"/", "root|||"},
+        {"/a/b/c%2Ex?q=1", "ab|c.x|q=1|"},
+        {"/a/bc", "a|bc||"},
+        {"/a", "a|||"},
+        {"/a/", "a|||"},
+        {"/x/y", "root|x/y||"},
+        {"/", "root|||"},
         {"/ab", "root|ab||"},
     };
     for (const auto& [target, body] : cases) {
@@ -163,19 +179,20 @@ TEST_F(WebServerTest, RoutesToLongestBoundPrefix) {
     EXPECT_EQ(client.request("POST", "/a/x?1", "3&4").body, "a|x|1|3&4");
 }
 
-TEST_F(WebServerTest, NotFoundPageEchoesTheResourceEscaped) {
+TEST_F(WebServerTest, NotFoundPageEchoesTheResourceEscaped)
+{
     HttpClient client(start());
     HttpReply response = client.request("GET", "/nothing?x=1");
     EXPECT_EQ(response.status, 404);
-    EXPECT_EQ(response.body,
-              "<html><head>\n<title>404 Not Found</title>\n</head><body>\n<h1>Not Found</h1>\n"
-              "<p>The requested URL /nothing was not found on this server.</p>\n</body></html>\n");
+    EXPECT_EQ(response.body, "<html><head>\n<title>404 Not Found</title>\n</head><body>\n<h1>Not Found</h1>\n"
+                             "<p>The requested URL /nothing was not found on this server.</p>\n</body></html>\n");
     response = client.request("GET", "/x\"<b>");
     EXPECT_EQ(response.status, 404);
     EXPECT_NE(response.body.find("/x&quot;&lt;b&gt;"), std::string::npos) << response.body;
 }
 
-TEST_F(WebServerTest, ThrowingHandlerGetsServerErrorPage) {
+TEST_F(WebServerTest, ThrowingHandlerGetsServerErrorPage)
+{
     HttpClient client(start());
     HttpReply response = client.request("GET", "/throw");
     EXPECT_EQ(response.status, 500);
@@ -191,7 +208,8 @@ TEST_F(WebServerTest, ThrowingHandlerGetsServerErrorPage) {
     EXPECT_EQ(client.request("GET", "/a/next").body, "a|next||");
 }
 
-TEST_F(WebServerTest, KeepAliveReusesOneConnectionAndHttp10Closes) {
+TEST_F(WebServerTest, KeepAliveReusesOneConnectionAndHttp10Closes)
+{
     const unsigned port = start();
     {
         HttpClient client(port);
@@ -200,11 +218,13 @@ TEST_F(WebServerTest, KeepAliveReusesOneConnectionAndHttp10Closes) {
             EXPECT_EQ(response.body, "a|" + std::to_string(i) + "||");
             EXPECT_TRUE(response.keepAlive);
         }
-            EXPECT_EQ(server_->getConnections(), 1u);
+        EXPECT_EQ(server_->getConnections(), 1u);
     }
     HttpClient pipelining(port);
-    pipelining.sendRaw("GET /a/1 HTTP/1.1\r\n\r\nGET /a/2 HTTP/1.1\r\n\r\nGET /a/3 HTTP/1.1\r\nConnection: close\r\n\r\n");
-    for (const char* body : {"a|1||", "a|2||", "a|3||"}) EXPECT_EQ(pipelining.read().body, body);
+    pipelining.sendRaw(
+        "GET /a/1 HTTP/1.1\r\n\r\nGET /a/2 HTTP/1.1\r\n\r\nGET /a/3 HTTP/1.1\r\nConnection: close\r\n\r\n");
+    for (const char* body : {"a|1||", "a|2||", "a|3||"})
+        EXPECT_EQ(pipelining.read().body, body);
     EXPECT_TRUE(pipelining.closedByServer());
 
     HttpClient old_client(port);
@@ -214,13 +234,16 @@ TEST_F(WebServerTest, KeepAliveReusesOneConnectionAndHttp10Closes) {
     EXPECT_TRUE(old_client.closedByServer());
 }
 
-TEST_F(WebServerTest, SecondFinishOfOneResponseIsHarmless) {
+TEST_F(WebServerTest, SecondFinishOfOneResponseIsHarmless)
+{
     HttpClient client(start());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.request("GET", "/a/x?twice").body, "a|x|twice|");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(client.request("GET", "/a/x?twice").body, "a|x|twice|");
     EXPECT_EQ(client.request("GET", "/a/y").body, "a|y||");
 }
 
-TEST_F(WebServerTest, LineBreaksInHeaderValuesCannotAddHeaders) {
+TEST_F(WebServerTest, LineBreaksInHeaderValuesCannotAddHeaders)
+{
     HttpClient client(start());
     const HttpReply response = client.request("GET", "/a/x?inject");
     EXPECT_EQ(response.header("Content-Disposition"), "attachment; filename=\"a  Set-Cookie: x\"");
@@ -228,23 +251,25 @@ TEST_F(WebServerTest, LineBreaksInHeaderValuesCannotAddHeaders) {
     EXPECT_EQ(response.body, "a|x|inject|");
 }
 
-TEST_F(WebServerTest, ChunkedSending) {
+TEST_F(WebServerTest, ChunkedSending)
+{
     const unsigned port = start();
     HttpClient client(port);
     HttpReply response = client.request("GET", "/chunks");
     EXPECT_EQ(response.body, "onetwothree");
     EXPECT_TRUE(response.chunked);
     EXPECT_EQ(response.header("Content-Type"), "text/csv");
-    EXPECT_EQ(client.request("GET", "/a/again").body, "a|again||");  // still kept alive
+    EXPECT_EQ(client.request("GET", "/a/again").body, "a|again||"); // still kept alive
 
     HttpClient old_client(port);
     old_client.sendRaw("GET /chunks HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
-    const std::string raw = old_client.readToEnd();  // ends because the server closes
+    const std::string raw = old_client.readToEnd(); // ends because the server closes
     EXPECT_EQ(raw.substr(raw.find("\r\n\r\n") + 4), "onetwothree");
     EXPECT_EQ(raw.find("chunked"), std::string::npos);
 }
 
-TEST_F(WebServerTest, MalformedRequestsGetBadRequestAndTheServerGoesOn) {
+TEST_F(WebServerTest, MalformedRequestsGetBadRequestAndTheServerGoesOn)
+{
     const unsigned port = start();
     const std::string cases[] = {
         "GARBAGE\r\n\r\n",
@@ -270,7 +295,8 @@ TEST_F(WebServerTest, MalformedRequestsGetBadRequestAndTheServerGoesOn) {
     EXPECT_EQ(client.request("GET", "/a/ok").body, "a|ok||");
 }
 
-TEST_F(WebServerTest, OversizedHeadersAndAbruptClosesNeverHurtTheServer) {
+TEST_F(WebServerTest, OversizedHeadersAndAbruptClosesNeverHurtTheServer)
+{
     const unsigned port = start();
     for (const std::size_t size : {std::size_t(9000), std::size_t(200000)}) {
         HttpClient client(port);
@@ -284,12 +310,13 @@ TEST_F(WebServerTest, OversizedHeadersAndAbruptClosesNeverHurtTheServer) {
     for (const std::string partial : {"GET /a HTT", "POST /a HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc"}) {
         HttpClient client(port);
         client.sendRaw(partial);
-    }  // the client goes away
+    } // the client goes away
     HttpClient client(port);
     EXPECT_EQ(client.request("GET", "/a/ok").body, "a|ok||");
 }
 
-TEST_F(WebServerTest, SlowClientLosesItsConnection) {
+TEST_F(WebServerTest, SlowClientLosesItsConnection)
+{
     server_->setTimeouts(std::chrono::milliseconds(200), std::chrono::milliseconds(200), std::chrono::seconds(5));
     const unsigned port = start();
     HttpClient header_client(port);
@@ -300,7 +327,8 @@ TEST_F(WebServerTest, SlowClientLosesItsConnection) {
     EXPECT_TRUE(body_client.closedByServer());
 }
 
-TEST_F(WebServerTest, ExpectContinue) {
+TEST_F(WebServerTest, ExpectContinue)
+{
     HttpClient client(start());
     client.sendRaw("POST /a/x HTTP/1.1\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n");
     EXPECT_EQ(client.read().status, 100);
@@ -308,7 +336,8 @@ TEST_F(WebServerTest, ExpectContinue) {
     EXPECT_EQ(client.read().body, "a|x||abc");
 }
 
-TEST_F(WebServerTest, ServiceBindingErrors) {
+TEST_F(WebServerTest, ServiceBindingErrors)
+{
     EXPECT_THROW(server_->loadService("/x", "NoSuchService"), pion::PionPlugin::PluginNotFoundException);
     EXPECT_THROW(server_->setServiceOption("/nothing", "a", "b"), WebServer::ServiceNotFoundException);
     server_->loadService("/files", "FileService");
@@ -316,7 +345,8 @@ TEST_F(WebServerTest, ServiceBindingErrors) {
     EXPECT_THROW(server_->setServiceOption("/files/", "cache", "9"), std::exception);
 }
 
-TEST(WebServerStop, StopWhileAHandlerBlocksIsClean) {
+TEST(WebServerStop, StopWhileAHandlerBlocksIsClean)
+{
     auto state = std::make_shared<BlockState>();
     auto server = makeServer();
     server->addService("/block", new BlockingService(state));
@@ -325,13 +355,13 @@ TEST(WebServerStop, StopWhileAHandlerBlocksIsClean) {
     std::thread client_thread([port] {
         HttpClient client(port);
         client.sendRaw("GET /block HTTP/1.1\r\n\r\n");
-        client.readToEnd();  // ends when the server closes the connection
+        client.readToEnd(); // ends when the server closes the connection
     });
     {
         std::unique_lock<std::mutex> lock(state->mutex);
         state->changed.wait(lock, [&] { return state->entered; });
     }
-    server->stop();  // must not wait for the blocked handler
+    server->stop(); // must not wait for the blocked handler
     EXPECT_FALSE(server->isListening());
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -343,14 +373,15 @@ TEST(WebServerStop, StopWhileAHandlerBlocksIsClean) {
         state->release = true;
         state->changed.notify_all();
     });
-    server.reset();  // waits for the handler, then destroys the service
+    server.reset(); // waits for the handler, then destroys the service
     releaser.join();
     client_thread.join();
     EXPECT_TRUE(state->destroyed);
     EXPECT_FALSE(state->destroyed_while_running);
 }
 
-TEST(WebServerPool, SevenBlockedHandlersLeaveAWorkerForOthers) {
+TEST(WebServerPool, SevenBlockedHandlersLeaveAWorkerForOthers)
+{
     auto state = std::make_shared<BlockState>();
     auto server = makeServer();
     server->addService("/block", new BlockingService(state));
@@ -375,15 +406,18 @@ TEST(WebServerPool, SevenBlockedHandlersLeaveAWorkerForOthers) {
         state->release = true;
         state->changed.notify_all();
     }
-    for (std::thread& thread : blocked) thread.join();
+    for (std::thread& thread : blocked)
+        thread.join();
 }
 
-TEST(WebServerStop, PortInUseThrowsAndLogs) {
+TEST(WebServerStop, PortInUseThrowsAndLogs)
+{
     auto first = makeServer();
     first->start();
     std::ostringstream log;
     pion::PionLogger::setOutput(&log);
-    WebServer second(tcp::endpoint(boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(first->getPort())));
+    WebServer second(
+        tcp::endpoint(boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(first->getPort())));
     EXPECT_THROW(second.start(), std::exception);
     pion::PionLogger::setOutput(nullptr);
     EXPECT_NE(log.str().find(" ERROR pion.net.TCPServer Unable to bind to port"), std::string::npos);

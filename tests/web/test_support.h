@@ -4,8 +4,8 @@
 // folders come from the tests' shared support.
 
 #include "HttpClient.h"
-#include "ScratchDir.h"
 #include "pion/net/WebServer.hpp"
+#include "ScratchDir.h"
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -17,9 +17,10 @@ namespace webtest {
 
 using boost::asio::ip::tcp;
 
-inline std::unique_ptr<pion::net::WebServer> makeServer() {
+inline std::unique_ptr<pion::net::WebServer> makeServer()
+{
     return std::make_unique<pion::net::WebServer>(
         boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
 }
 
-}  // namespace webtest
+} // namespace webtest

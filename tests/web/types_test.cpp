@@ -1,8 +1,8 @@
-#include "pion/PionLogger.hpp"
-#include "pion/PionPlugin.hpp"
 #include "pion/net/HTTPParser.hpp"
 #include "pion/net/HTTPTypes.hpp"
 #include "pion/net/WebService.hpp"
+#include "pion/PionLogger.hpp"
+#include "pion/PionPlugin.hpp"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -14,16 +14,26 @@
 using namespace pion;
 using namespace pion::net;
 
-TEST(HTTPTypes, UrlDecode) {
+TEST(HTTPTypes, UrlDecode)
+{
     const std::pair<std::string, std::string> cases[] = {
-        {"update%2Exml", "update.xml"}, {"a+b", "a b"},   {"%41%42", "AB"},   {"%4", "%4"},
-        {"%zz", "%zz"},                 {"100%", "100%"}, {"%3A%24", ":$"},   {"%00x", std::string("\0x", 2)},
-        {"", ""},                       {"%2e%2E", ".."},
+        {"update%2Exml", "update.xml"},
+        {"a+b", "a b"},
+        {"%41%42", "AB"},
+        {"%4", "%4"},
+        {"%zz", "%zz"},
+        {"100%", "100%"},
+        {"%3A%24", ":$"},
+        {"%00x", std::string("\0x", 2)},
+        {"", ""},
+        {"%2e%2E", ".."},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(HTTPTypes::url_decode(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(HTTPTypes::url_decode(in), out) << in;
 }
 
-TEST(HTTPTypes, XmlEncodeAndDates) {
+TEST(HTTPTypes, XmlEncodeAndDates)
+{
     EXPECT_EQ(HTTPTypes::xml_encode("<a href=\"x\">&'</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;&lt;/a&gt;");
     EXPECT_EQ(HTTPTypes::get_date_string(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
     std::time_t when = 0;
@@ -33,7 +43,8 @@ TEST(HTTPTypes, XmlEncodeAndDates) {
     EXPECT_FALSE(HTTPTypes::parse_date_string("Sun, 06 Nov 1994 08:49:37 GMT trailing", when));
 }
 
-TEST(PionLogger, LineFormAndThreshold) {
+TEST(PionLogger, LineFormAndThreshold)
+{
     EXPECT_EQ(PionLogger::formatLine(1700000000, PionLogger::LOG_LEVEL_FATAL, "PionWebServer", "no port"),
               "1700000000 FATAL PionWebServer no port\n");
     std::ostringstream out;
@@ -55,9 +66,10 @@ namespace {
 struct NullService : WebService {
     void operator()(HTTPRequestPtr&, TCPConnectionPtr&) override {}
 };
-}  // namespace
+} // namespace
 
-TEST(WebService, RelativeResourceAndOptions) {
+TEST(WebService, RelativeResourceAndOptions)
+{
     NullService service;
     service.setResource("/device1");
     EXPECT_EQ(service.getRelativeResource("/device1"), "");
@@ -72,17 +84,20 @@ namespace {
 int created = 0;
 int destroyed = 0;
 struct CountedService : NullService {};
-CountedService* makeCounted() {
+CountedService* makeCounted()
+{
     ++created;
     return new CountedService;
 }
-void dropCounted(CountedService* service) {
+void dropCounted(CountedService* service)
+{
     ++destroyed;
     delete service;
 }
-}  // namespace
+} // namespace
 
-TEST(PionPlugin, RegistryByName) {
+TEST(PionPlugin, RegistryByName)
+{
     created = destroyed = 0;
     PionPlugin::CreateFunction create;
     PionPlugin::DestroyFunction destroy;
@@ -98,18 +113,22 @@ TEST(PionPlugin, RegistryByName) {
 
 namespace {
 // Feeds the bytes to the parser as the server does; the error (if any) and the request.
-HTTPRequestPtr parse(const std::string& bytes, boost::beast::error_code& ec) {
+HTTPRequestPtr parse(const std::string& bytes, boost::beast::error_code& ec)
+{
     HTTPParser::Parser parser;
     HTTPParser::configure(parser);
     parser.eager(true);
     const std::size_t used = parser.put(boost::asio::buffer(bytes), ec);
-    if (!ec && !parser.is_done() && used == bytes.size()) parser.put_eof(ec);
-    if (ec || !parser.is_done()) return nullptr;
+    if (!ec && !parser.is_done() && used == bytes.size())
+        parser.put_eof(ec);
+    if (ec || !parser.is_done())
+        return nullptr;
     return HTTPParser::toRequest(parser.release());
 }
-}  // namespace
+} // namespace
 
-TEST(HTTPParser, RequestFields) {
+TEST(HTTPParser, RequestFields)
+{
     boost::beast::error_code ec;
     HTTPRequestPtr request = parse(
         "POST /device1/update.xml?1&&2 HTTP/1.1\r\nHost: x\r\ncontent-TYPE: text/plain\r\nContent-Length: 3\r\n\r\n3&4",
@@ -137,14 +156,16 @@ TEST(HTTPParser, RequestFields) {
     EXPECT_TRUE(request->checkKeepAlive());
 }
 
-TEST(HTTPParser, RejectsWhatTheServerCannotServe) {
+TEST(HTTPParser, RejectsWhatTheServerCannotServe)
+{
     boost::beast::error_code ec;
-    EXPECT_FALSE(parse("GET http://example/x HTTP/1.1\r\n\r\n", ec));  // no origin-form path
+    EXPECT_FALSE(parse("GET http://example/x HTTP/1.1\r\n\r\n", ec)); // no origin-form path
     EXPECT_FALSE(parse("GET * HTTP/1.1\r\n\r\n", ec));
     const std::string big_header = "GET / HTTP/1.1\r\nX: " + std::string(HTTPParser::HEADER_LIMIT, 'a') + "\r\n\r\n";
     EXPECT_FALSE(parse(big_header, ec));
     EXPECT_EQ(ec, boost::beast::http::error::header_limit);
-    EXPECT_FALSE(parse("POST / HTTP/1.1\r\nContent-Length: " + std::to_string(HTTPParser::BODY_LIMIT + 1) + "\r\n\r\n", ec));
+    EXPECT_FALSE(
+        parse("POST / HTTP/1.1\r\nContent-Length: " + std::to_string(HTTPParser::BODY_LIMIT + 1) + "\r\n\r\n", ec));
     EXPECT_EQ(ec, boost::beast::http::error::body_limit);
     EXPECT_FALSE(parse("GARBAGE\r\n\r\n", ec));
     EXPECT_TRUE(ec);

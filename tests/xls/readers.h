@@ -4,10 +4,10 @@
 // xlsdump.py, which prints one fact a line) and gnumeric's ssconvert.
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -47,7 +47,7 @@ inline std::string quoted(const std::string& s)
 }
 
 struct Cell {
-    std::string type; // text, number, date, bool, blank
+    std::string type;  // text, number, date, bool, blank
     std::string value; // as xlsdump.py prints it: ascii() of texts, repr() of numbers
     int xf = -1;
     double number() const { return std::strtod(value.c_str(), nullptr); }

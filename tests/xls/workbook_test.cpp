@@ -60,9 +60,12 @@ TEST(Workbook, CellsOfEveryKindReadBackAsWritten)
         for (std::size_t i = 0; i < numbers.size(); ++i)
             sheet.writeNumber(static_cast<int>(i), 0, numbers[i]);
         sheet.writeText(0, 1, "plain");
-        sheet.writeText(1, 1, "Gr\xC3\xBC\xC3\x9F" "e \xC2\xB0" "C");    // one byte a character
+        sheet.writeText(1, 1,
+                        "Gr\xC3\xBC\xC3\x9F"
+                        "e \xC2\xB0"
+                        "C");                                             // one byte a character
         sheet.writeText(2, 1, "\xE2\x82\xAC 5 \xE6\x97\xA5\xE6\x9C\xAC"); // two bytes a character
-        sheet.writeText(3, 1, "plain");                                  // shared with row 0
+        sheet.writeText(3, 1, "plain");                                   // shared with row 0
         sheet.writeBoolean(4, 1, true);
         sheet.writeBoolean(5, 1, false);
         sheet.writeText(6, 1, "");
@@ -93,7 +96,9 @@ TEST(Workbook, CellsOfEveryKindReadBackAsWritten)
 
     ScratchDir out;
     const std::string csv = readers::sheetsAsCsv(path, out.path().string()).at(0);
-    EXPECT_THAT(csv, HasSubstr("Gr\xC3\xBC\xC3\x9F" "e \xC2\xB0" "C"));
+    EXPECT_THAT(csv, HasSubstr("Gr\xC3\xBC\xC3\x9F"
+                               "e \xC2\xB0"
+                               "C"));
     EXPECT_THAT(csv, HasSubstr("\xE2\x82\xAC 5 \xE6\x97\xA5\xE6\x9C\xAC"));
 }
 

@@ -53,7 +53,7 @@ TEST(XmlNode, EqualityTable)
         {&x1, &x1, true},
         {&p1, &p2, false},
         {&c1, &c2, true},
-        {&cd, &t, false},  // same string, different kind
+        {&cd, &t, false}, // same string, different kind
     };
     for (const Case& c : cases) {
         EXPECT_EQ(equal(c.a, c.b), c.equal) << (c.a ? c.a->type() : 0) << " vs " << (c.b ? c.b->type() : 0);

@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<ixmlstream> reader;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Pull, ExpectConsumesOnlyAMatch)
 {
@@ -53,7 +53,7 @@ TEST_F(Pull, ExpectTagWithAttributes)
     attrs.names = {"stale"};
     attrs.values["stale"] = "1";
     EXPECT_FALSE(reader->expectTag("other", attrs));
-    EXPECT_EQ(attrs.names.size(), 1u);  // untouched when the tag is not next
+    EXPECT_EQ(attrs.names.size(), 1u); // untouched when the tag is not next
     ASSERT_TRUE(reader->expectTag("row", attrs));
     EXPECT_EQ(attrs.names, (std::vector<std::string>{"dtime", "n"}));
     EXPECT_EQ(attrs.values.size(), 2u);
@@ -61,7 +61,7 @@ TEST_F(Pull, ExpectTagWithAttributes)
     std::string content;
     EXPECT_TRUE(reader->readText(content));
     EXPECT_EQ(content, "1 2");
-    EXPECT_FALSE(reader->readText(content));  // the end tag is next
+    EXPECT_FALSE(reader->readText(content)); // the end tag is next
     EXPECT_EQ(content, "");
     EXPECT_TRUE(reader->expect(endtag()));
 }
@@ -75,7 +75,7 @@ TEST_F(Pull, ReadAttributesKeepsFirstPlaceOfARepeatedName)
     EXPECT_EQ(attrs.names, (std::vector<std::string>{"x", "y"}));
     EXPECT_EQ(attrs.values["x"], "3");
     EXPECT_EQ(attrs.values["y"], "2");
-    EXPECT_EQ(describe(*reader->peek()), "t[t]");  // the first other node stays
+    EXPECT_EQ(describe(*reader->peek()), "t[t]"); // the first other node stays
 }
 
 TEST_F(Pull, ReadAttributesWithoutClearingMerges)
@@ -117,7 +117,7 @@ TEST_F(Pull, SkipContentAtTheEndOfInput)
     open("<a/>");
     ASSERT_TRUE(reader->expectTag("a"));
     ASSERT_TRUE(reader->expect(endtag()));
-    EXPECT_FALSE(reader->skipContent());  // only the end of the document is left
+    EXPECT_FALSE(reader->skipContent()); // only the end of the document is left
 }
 
 TEST_F(Pull, SkipContentPassesAFailureOn)
@@ -135,7 +135,7 @@ TEST_F(Pull, SkipContentPassesAFailureOn)
 TEST_F(Pull, SkipCommentsHidesCommentsFromPeekButNotFromGet)
 {
     open("<!--1--><a/><!--2--><!--3--><b/>");
-    EXPECT_EQ(describe(*std::unique_ptr<node>(reader->get())), "c[1]");  // empty look-ahead: read directly
+    EXPECT_EQ(describe(*std::unique_ptr<node>(reader->get())), "c[1]"); // empty look-ahead: read directly
     reader->skipComments = true;
     EXPECT_TRUE(reader->expectTag("a"));
     EXPECT_TRUE(reader->expect(endtag()));

@@ -69,8 +69,8 @@ inline std::string readAll(movra::xml::ixmlstream& reader)
     } catch (const movra::xml::failure& f) {
         const std::string prefix = "XML parse error: ";
         const std::string what = f.what();
-        out += (out.empty() ? "!" : " !") + (what.compare(0, prefix.size(), prefix) == 0 ? what.substr(prefix.size())
-                                                                                          : "(no prefix) " + what);
+        out += (out.empty() ? "!" : " !") +
+               (what.compare(0, prefix.size(), prefix) == 0 ? what.substr(prefix.size()) : "(no prefix) " + what);
     }
     return out;
 }

@@ -37,7 +37,7 @@ void check(const Case& c)
     EXPECT_EQ(readAll(b), c.nodes) << "input (one character at a time): " << c.input;
 }
 
-}  // namespace
+} // namespace
 
 TEST(XmlReader, Declaration)
 {
@@ -180,7 +180,7 @@ TEST(XmlReader, PositionCountsOnlyWhatWasRead)
     EXPECT_EQ(reader.position(), 0);
     delete reader.read();
     EXPECT_EQ(reader.position(), static_cast<std::streamoff>(decl.size()));
-    delete reader.read();  // <a
+    delete reader.read(); // <a
     EXPECT_EQ(reader.position(), static_cast<std::streamoff>(decl.size() + 2));
 }
 

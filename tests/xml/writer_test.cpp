@@ -41,26 +41,24 @@ std::string written(bool compact, Calls calls)
     return out.str();
 }
 
-}  // namespace
+} // namespace
 
 TEST(XmlWriter, WorkedExampleInEachLayout)
 {
-    EXPECT_EQ(workedExample(false, false),
-              "<?xml version=\"1.0\"?>\n"
-              "<a x=\"1 &lt; 2\">\n"
-              "  <b>\n"
-              "    t\n"
-              "  </b>\n"
-              "  <c/>\n"
-              "  <!-- n -->\n"
-              "</a>\n");
-    EXPECT_EQ(workedExample(false, true),
-              "<?xml version=\"1.0\"?>\n"
-              "<a x=\"1 &lt; 2\">\n"
-              "  <b>t</b>\n"
-              "  <c/>\n"
-              "  <!-- n -->\n"
-              "</a>\n");
+    EXPECT_EQ(workedExample(false, false), "<?xml version=\"1.0\"?>\n"
+                                           "<a x=\"1 &lt; 2\">\n"
+                                           "  <b>\n"
+                                           "    t\n"
+                                           "  </b>\n"
+                                           "  <c/>\n"
+                                           "  <!-- n -->\n"
+                                           "</a>\n");
+    EXPECT_EQ(workedExample(false, true), "<?xml version=\"1.0\"?>\n"
+                                          "<a x=\"1 &lt; 2\">\n"
+                                          "  <b>t</b>\n"
+                                          "  <c/>\n"
+                                          "  <!-- n -->\n"
+                                          "</a>\n");
     const std::string compact = "<?xml version=\"1.0\"?><a x=\"1 &lt; 2\"><b>t</b><c/><!-- n --></a>";
     EXPECT_EQ(workedExample(true, false), compact);
     EXPECT_EQ(workedExample(true, true), compact);
@@ -96,23 +94,23 @@ TEST(XmlWriter, Escaping)
     // Control bytes that XML cannot carry become "?"; tab, line feed, carriage return and
     // bytes above 127 pass.
     const std::string raw = std::string("&<>\"'\x01\x1b\x80\xff\t\n\r") + '\0';
-    EXPECT_EQ(written(true, [&](oxmlstream& w) { w.writeText(text(raw)); }),
-              "&amp;&lt;&gt;\"'??\x80\xff\t\n\r?");
+    EXPECT_EQ(written(true, [&](oxmlstream& w) { w.writeText(text(raw)); }), "&amp;&lt;&gt;\"'??\x80\xff\t\n\r?");
     EXPECT_EQ(written(true, [&](oxmlstream& w) { w.writeStartTag(tag("x")).writeAttribute(attribute("v", raw)); }),
               "<x v=\"&amp;&lt;&gt;&quot;'??\x80\xff\t\n\r?\"");
-    EXPECT_EQ(written(true,
-                      [](oxmlstream& w) {
-                          w.writeComment(comment("a\x02")).writeCData(cdata("\x1f")).writeInstruction(
-                              instruction("p", "\x0b"));
-                      }),
-              "<!--a?--><![CDATA[?]]><?p ?\?>");
+    EXPECT_EQ(
+        written(
+            true,
+            [](oxmlstream& w) {
+                w.writeComment(comment("a\x02")).writeCData(cdata("\x1f")).writeInstruction(instruction("p", "\x0b"));
+            }),
+        "<!--a?--><![CDATA[?]]><?p ?\?>");
     // Names, comments, CDATA and instructions are not escaped.
-    EXPECT_EQ(written(true,
-                      [](oxmlstream& w) {
-                          w.writeComment(comment("<&>")).writeCData(cdata("<&>")).writeInstruction(
-                              instruction("p", "<&>"));
-                      }),
-              "<!--<&>--><![CDATA[<&>]]><?p <&>?>");
+    EXPECT_EQ(
+        written(true,
+                [](oxmlstream& w) {
+                    w.writeComment(comment("<&>")).writeCData(cdata("<&>")).writeInstruction(instruction("p", "<&>"));
+                }),
+        "<!--<&>--><![CDATA[<&>]]><?p <&>?>");
 }
 
 TEST(XmlWriter, LayoutCases)
@@ -124,13 +122,12 @@ TEST(XmlWriter, LayoutCases)
         const char* expected;
     };
     const Case cases[] = {
-        {"empty element", false,
-         written(false, [](oxmlstream& w) { w.writeStartTag(tag("x")).writeEndTag(); }), "<x/>\n"},
-        {"empty element compact", true,
-         written(true, [](oxmlstream& w) { w.writeStartTag(tag("x")).writeEndTag(); }), "<x/>"},
+        {"empty element", false, written(false, [](oxmlstream& w) { w.writeStartTag(tag("x")).writeEndTag(); }),
+         "<x/>\n"},
+        {"empty element compact", true, written(true, [](oxmlstream& w) { w.writeStartTag(tag("x")).writeEndTag(); }),
+         "<x/>"},
         {"empty text compact", true,
-         written(true, [](oxmlstream& w) { w.writeStartTag(tag("x")).writeText(text("")).writeEndTag(); }),
-         "<x></x>"},
+         written(true, [](oxmlstream& w) { w.writeStartTag(tag("x")).writeText(text("")).writeEndTag(); }), "<x></x>"},
         {"empty text indented", false,
          written(false, [](oxmlstream& w) { w.writeStartTag(tag("x")).writeText(text("")).writeEndTag(); }),
          "<x>\n  \n</x>\n"},
@@ -175,8 +172,7 @@ TEST(XmlWriter, LayoutCases)
         {"end tag with nothing open", false,
          written(false, [](oxmlstream& w) { w.writeEndTag().writeStartTag(tag("a")).writeEndTag().writeEndTag(); }),
          "<a/>\n"},
-        {"end tag with nothing open, compact", true,
-         written(true, [](oxmlstream& w) { w.writeEndTag(); }), ""},
+        {"end tag with nothing open, compact", true, written(true, [](oxmlstream& w) { w.writeEndTag(); }), ""},
         {"destructor closes nothing", false,
          written(false, [](oxmlstream& w) { w.writeDeclaration(document()).writeStartTag(tag("a")); }),
          "<?xml version=\"1.0\"?>\n<a"},
@@ -207,7 +203,7 @@ public:
         out.write(&e);
     }
 };
-}  // namespace
+} // namespace
 
 TEST(XmlWriter, ApplicationNodeWritesItself)
 {

@@ -70,8 +70,9 @@ Bytes initialValue(const Node& item, const std::string& rest, const std::vector<
                 const double value = std::strtod(word.c_str(), nullptr);
                 std::memcpy(element, &value, 8);
             } else {
-                const std::uint64_t value = word[0] == '-' ? static_cast<std::uint64_t>(std::strtoll(word.c_str(), nullptr, 0))
-                                                           : std::strtoull(word.c_str(), nullptr, 0);
+                const std::uint64_t value = word[0] == '-'
+                                                ? static_cast<std::uint64_t>(std::strtoll(word.c_str(), nullptr, 0))
+                                                : std::strtoull(word.c_str(), nullptr, 0);
                 for (unsigned k = 0; k < width; ++k)
                     element[k] = static_cast<std::uint8_t>(value >> (8 * k));
             }
@@ -153,7 +154,8 @@ DeviceDescription parseDeviceText(const std::string& text)
                 // The text of a 0x11 item is everything after the count, inner blanks kept.
                 std::size_t at = 0;
                 for (int w = 0; w < 5; ++w)
-                    at = content.find(words[static_cast<std::size_t>(w)], at) + words[static_cast<std::size_t>(w)].size();
+                    at = content.find(words[static_cast<std::size_t>(w)], at) +
+                         words[static_cast<std::size_t>(w)].size();
                 rest = content.substr(content.find_first_not_of(" \t", at));
                 rest = rest.substr(0, rest.find_last_not_of(" \t\r") + 1);
             }

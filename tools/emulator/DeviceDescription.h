@@ -32,8 +32,8 @@ struct Node {
     std::string name;
     std::uint8_t type = 0xFF; // 0xFF folder
     std::uint8_t bank = 0;
-    std::uint8_t count = 0;   // elements of an item
-    Bytes initial;            // an item's initial bytes (zero-filled to its size)
+    std::uint8_t count = 0; // elements of an item
+    Bytes initial;          // an item's initial bytes (zero-filled to its size)
     std::vector<Node> children;
 
     bool isFolder() const { return type == 0xFF; }

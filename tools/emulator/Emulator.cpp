@@ -221,8 +221,7 @@ void Emulator::run(int stopFd)
             break;
 
         if (fds[0].revents & POLLIN) {
-            while (::read(wakeRead_, buffer, sizeof buffer) > 0) {
-            }
+            while (::read(wakeRead_, buffer, sizeof buffer) > 0) {}
         }
         if (masterIndex >= 0 && (fds[masterIndex].revents & POLLIN)) {
             ssize_t n;
@@ -298,7 +297,8 @@ void Emulator::handleFrame(const Frame& frame)
     if (baud > 0) {
         // The request took its time on the line, and the reply takes its own after it.
         const auto byteTime = std::chrono::microseconds(10'000'000 / baud);
-        lineFree_ = std::max(lineFree_, due) + byteTime * static_cast<int>(frame.wire.size() + frame.noiseBefore.size());
+        lineFree_ =
+            std::max(lineFree_, due) + byteTime * static_cast<int>(frame.wire.size() + frame.noiseBefore.size());
         lineFree_ += byteTime * static_cast<int>(wire.size());
         due = lineFree_;
     }

@@ -59,8 +59,7 @@ Bytes replyBody(std::uint8_t sequence, std::uint8_t code, const Bytes& payload)
     return body;
 }
 
-void FrameDecoder::feed(const std::uint8_t* data, std::size_t length,
-                        const std::function<void(const Frame&)>& onFrame)
+void FrameDecoder::feed(const std::uint8_t* data, std::size_t length, const std::function<void(const Frame&)>& onFrame)
 {
     for (std::size_t i = 0; i < length; ++i) {
         const std::uint8_t b = data[i];

@@ -23,8 +23,8 @@ Bytes replyBody(std::uint8_t sequence, std::uint8_t code, const Bytes& payload);
 
 // One frame as it came off the line.
 struct Frame {
-    Bytes wire; // DLE STX to DLE ETX, as received
-    Bytes body; // unstuffed, CRC included
+    Bytes wire;        // DLE STX to DLE ETX, as received
+    Bytes body;        // unstuffed, CRC included
     Bytes noiseBefore; // bytes outside any frame since the previous frame (the wake-up burst)
     bool crcOk() const { return body.size() >= 2 && crc16(body.data(), body.size()) == 0; }
 };

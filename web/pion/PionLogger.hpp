@@ -24,8 +24,7 @@ public:
     static void setOutput(std::ostream* out);
 
     static const char* levelWord(Level level);
-    static std::string formatLine(std::time_t when, Level level, const std::string& name,
-                                  const std::string& message);
+    static std::string formatLine(std::time_t when, Level level, const std::string& name, const std::string& message);
 
     void log(Level level, const std::string& message) const;
     void debug(const std::string& message) const { log(LOG_LEVEL_DEBUG, message); }
@@ -38,7 +37,7 @@ private:
     std::string name_;
 };
 
-}  // namespace pion
+} // namespace pion
 
 #define PION_GET_LOGGER(NAME) ::pion::PionLogger(NAME)
 #define PION_LOG_SETLEVEL_DEBUG(LOG) ::pion::PionLogger::setThreshold(::pion::PionLogger::LOG_LEVEL_DEBUG)
@@ -47,13 +46,13 @@ private:
 #define PION_LOG_SETLEVEL_ERROR(LOG) ::pion::PionLogger::setThreshold(::pion::PionLogger::LOG_LEVEL_ERROR)
 #define PION_LOG_SETLEVEL_FATAL(LOG) ::pion::PionLogger::setThreshold(::pion::PionLogger::LOG_LEVEL_FATAL)
 
-#define PION_LOG_AT_(LEVEL, LOG, MSG)                                \
-    do {                                                             \
-        if (::pion::PionLogger::enabled(LEVEL)) {                    \
-            std::ostringstream pion_log_text_;                       \
-            pion_log_text_ << MSG;                                   \
-            (LOG).log(LEVEL, pion_log_text_.str());                  \
-        }                                                            \
+#define PION_LOG_AT_(LEVEL, LOG, MSG)                                                                                  \
+    do {                                                                                                               \
+        if (::pion::PionLogger::enabled(LEVEL)) {                                                                      \
+            std::ostringstream pion_log_text_;                                                                         \
+            pion_log_text_ << MSG;                                                                                     \
+            (LOG).log(LEVEL, pion_log_text_.str());                                                                    \
+        }                                                                                                              \
     } while (false)
 #define PION_LOG_DEBUG(LOG, MSG) PION_LOG_AT_(::pion::PionLogger::LOG_LEVEL_DEBUG, LOG, MSG)
 #define PION_LOG_INFO(LOG, MSG) PION_LOG_AT_(::pion::PionLogger::LOG_LEVEL_INFO, LOG, MSG)

@@ -52,4 +52,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -10,10 +10,10 @@ namespace pion::net {
 // "<html><head>\n<title>CODE MESSAGE</title>\n</head><body>\n<h1>HEADING</h1>\n<p>TEXT</p>\n
 // </body></html>\n". `paragraph` is HTML: whatever it echoes must already be escaped
 // (HTTPTypes::xml_encode). The caller may add headers, then sends it.
-HTTPResponseWriterPtr createErrorPage(const TCPConnectionPtr& connection, const HTTPRequest& request,
-                                      unsigned code, const std::string& heading, const std::string& paragraph);
+HTTPResponseWriterPtr createErrorPage(const TCPConnectionPtr& connection, const HTTPRequest& request, unsigned code,
+                                      const std::string& heading, const std::string& paragraph);
 
 // "The requested URL <resource> was not found on this server."
 void sendNotFoundPage(const TCPConnectionPtr& connection, const HTTPRequest& request);
 
-}  // namespace pion::net
+} // namespace pion::net

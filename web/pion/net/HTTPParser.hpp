@@ -21,7 +21,8 @@ struct HTTPParser {
     // The body, after chunked coding is removed.
     static constexpr std::uint64_t BODY_LIMIT = 8 * 1024 * 1024;
 
-    static void configure(Parser& parser) {
+    static void configure(Parser& parser)
+    {
         parser.header_limit(HEADER_LIMIT);
         parser.body_limit(BODY_LIMIT);
     }
@@ -30,4 +31,4 @@ struct HTTPParser {
     static HTTPRequestPtr toRequest(Message&& message);
 };
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -2,10 +2,11 @@
 
 namespace pion::net {
 
-const std::string& HTTPRequest::getHeader(const std::string& name) const {
+const std::string& HTTPRequest::getHeader(const std::string& name) const
+{
     static const std::string empty;
     const auto found = headers_.find(name);
     return found == headers_.end() ? empty : found->second;
 }
 
-}  // namespace pion::net
+} // namespace pion::net

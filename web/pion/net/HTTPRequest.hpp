@@ -38,7 +38,8 @@ public:
     void setMethod(std::string method) { method_ = std::move(method); }
     void setResource(std::string resource) { resource_ = std::move(resource); }
     void setQueryString(std::string query) { query_ = std::move(query); }
-    void setVersion(unsigned major, unsigned minor) {
+    void setVersion(unsigned major, unsigned minor)
+    {
         version_major_ = major;
         version_minor_ = minor;
     }
@@ -62,4 +63,4 @@ private:
 
 using HTTPRequestPtr = boost::shared_ptr<HTTPRequest>;
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -4,12 +4,16 @@
 
 namespace pion::net {
 
-HTTPResponse::HTTPResponse() { setContentType(HTTPTypes::CONTENT_TYPE_HTML); }
+HTTPResponse::HTTPResponse()
+{
+    setContentType(HTTPTypes::CONTENT_TYPE_HTML);
+}
 
 HTTPResponse::HTTPResponse(const HTTPRequest& request)
     : head_request_(request.getMethod() == HTTPTypes::REQUEST_METHOD_HEAD),
       version_major_(request.getVersionMajor()),
-      version_minor_(request.getVersionMinor()) {
+      version_minor_(request.getVersionMinor())
+{
     // Answer a 1.0 client in its own version; everything newer gets 1.1.
     if (version_major_ != 1 || version_minor_ > 1) {
         version_major_ = 1;
@@ -18,17 +22,20 @@ HTTPResponse::HTTPResponse(const HTTPRequest& request)
     setContentType(HTTPTypes::CONTENT_TYPE_HTML);
 }
 
-void HTTPResponse::setStatusCode(unsigned code) {
+void HTTPResponse::setStatusCode(unsigned code)
+{
     status_code_ = code;
     status_message_ = HTTPTypes::get_status_message(code);
 }
 
-void HTTPResponse::changeHeader(const std::string& name, const std::string& value) {
+void HTTPResponse::changeHeader(const std::string& name, const std::string& value)
+{
     headers_.erase(name);
     headers_.emplace(name, value);
 }
 
-const std::string& HTTPResponse::getHeader(const std::string& name) const {
+const std::string& HTTPResponse::getHeader(const std::string& name) const
+{
     static const std::string empty;
     const auto found = headers_.find(name);
     return found == headers_.end() ? empty : found->second;
@@ -36,16 +43,19 @@ const std::string& HTTPResponse::getHeader(const std::string& name) const {
 
 namespace {
 // A line break inside a header would start a header (or a body) of the client's choosing.
-void appendFieldText(std::string& text, const std::string& field) {
+void appendFieldText(std::string& text, const std::string& field)
+{
     if (field.find_first_of("\r\n") == std::string::npos) {
         text += field;
         return;
     }
-    for (const char c : field) text += (c == '\r' || c == '\n') ? ' ' : c;
+    for (const char c : field)
+        text += (c == '\r' || c == '\n') ? ' ' : c;
 }
-}  // namespace
+} // namespace
 
-std::string HTTPResponse::headText() const {
+std::string HTTPResponse::headText() const
+{
     std::string text;
     text.reserve(256);
     text += "HTTP/";
@@ -66,4 +76,4 @@ std::string HTTPResponse::headText() const {
     return text;
 }
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -50,4 +50,4 @@ private:
     unsigned version_minor_ = 1;
 };
 
-}  // namespace pion::net
+} // namespace pion::net

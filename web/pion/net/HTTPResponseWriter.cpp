@@ -11,23 +11,28 @@ struct HTTPResponseWriter::OutgoingData {
     std::shared_ptr<const std::string> shared_body;
     std::string suffix;
 
-    std::vector<boost::asio::const_buffer> buffers() const {
+    std::vector<boost::asio::const_buffer> buffers() const
+    {
         std::vector<boost::asio::const_buffer> result;
         for (const std::string* part : {&head, &prefix, &body, shared_body.get(), &suffix}) {
-            if (part != nullptr && !part->empty()) result.emplace_back(part->data(), part->size());
+            if (part != nullptr && !part->empty())
+                result.emplace_back(part->data(), part->size());
         }
         return result;
     }
 };
 
-HTTPResponseWriterPtr HTTPResponseWriter::create(const TCPConnectionPtr& connection, const HTTPRequest& request) {
+HTTPResponseWriterPtr HTTPResponseWriter::create(const TCPConnectionPtr& connection, const HTTPRequest& request)
+{
     return HTTPResponseWriterPtr(new HTTPResponseWriter(connection, request));
 }
 
 HTTPResponseWriter::HTTPResponseWriter(const TCPConnectionPtr& connection, const HTTPRequest& request)
-    : connection_(connection), response_(request) {}
+    : connection_(connection), response_(request)
+{}
 
-HTTPResponseWriter& HTTPResponseWriter::writeShared(std::shared_ptr<const std::string> text) {
+HTTPResponseWriter& HTTPResponseWriter::writeShared(std::shared_ptr<const std::string> text)
+{
     if (content_.empty() && !shared_content_) {
         shared_content_ = std::move(text);
     } else {
@@ -40,17 +45,20 @@ HTTPResponseWriter& HTTPResponseWriter::writeShared(std::shared_ptr<const std::s
     return *this;
 }
 
-std::size_t HTTPResponseWriter::getContentLength() const {
+std::size_t HTTPResponseWriter::getContentLength() const
+{
     return content_.size() + (shared_content_ ? shared_content_->size() : 0);
 }
 
-bool HTTPResponseWriter::bodyAllowed() const {
+bool HTTPResponseWriter::bodyAllowed() const
+{
     const unsigned code = response_.getStatusCode();
     return !response_.isHeadRequest() && code >= 200 && code != HTTPTypes::RESPONSE_CODE_NO_CONTENT &&
            code != HTTPTypes::RESPONSE_CODE_NOT_MODIFIED;
 }
 
-HTTPResponseWriter::WriteHandler HTTPResponseWriter::finishedAsWriteHandler() {
+HTTPResponseWriter::WriteHandler HTTPResponseWriter::finishedAsWriteHandler()
+{
     return [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
         if (self->finished_) {
             self->finished_(ec);
@@ -60,11 +68,18 @@ HTTPResponseWriter::WriteHandler HTTPResponseWriter::finishedAsWriteHandler() {
     };
 }
 
-void HTTPResponseWriter::send() { sendWhole(finishedAsWriteHandler()); }
+void HTTPResponseWriter::send()
+{
+    sendWhole(finishedAsWriteHandler());
+}
 
-void HTTPResponseWriter::sendFinalChunk() { sendPiece(true, finishedAsWriteHandler()); }
+void HTTPResponseWriter::sendFinalChunk()
+{
+    sendPiece(true, finishedAsWriteHandler());
+}
 
-void HTTPResponseWriter::sendWhole(WriteHandler handler) {
+void HTTPResponseWriter::sendWhole(WriteHandler handler)
+{
     if (head_sent_) {
         sendPiece(true, std::move(handler));
         return;
@@ -86,15 +101,18 @@ void HTTPResponseWriter::sendWhole(WriteHandler handler) {
     writeOut(std::move(data), std::move(handler));
 }
 
-void HTTPResponseWriter::sendPiece(bool final, WriteHandler handler) {
+void HTTPResponseWriter::sendPiece(bool final, WriteHandler handler)
+{
     auto data = std::make_shared<OutgoingData>();
     if (!head_sent_) {
         chunked_ = response_.supportsChunks();
         response_.deleteHeader(HTTPTypes::HEADER_CONTENT_LENGTH);
         // Without chunks, only the end of the connection marks the end of the body.
-        if (!chunked_) connection_->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
+        if (!chunked_)
+            connection_->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
         data->head = response_.headText();
-        if (chunked_) data->head += "Transfer-Encoding: chunked\r\n";
+        if (chunked_)
+            data->head += "Transfer-Encoding: chunked\r\n";
         data->head += connection_->getKeepAlive() ? "Connection: Keep-Alive\r\n\r\n" : "Connection: close\r\n\r\n";
         head_sent_ = true;
     }
@@ -108,22 +126,25 @@ void HTTPResponseWriter::sendPiece(bool final, WriteHandler handler) {
         }
         data->body = std::move(content_);
         data->shared_body = std::move(shared_content_);
-        if (final && chunked_) data->suffix += "0\r\n\r\n";
+        if (final && chunked_)
+            data->suffix += "0\r\n\r\n";
     }
     clear();
     writeOut(std::move(data), std::move(handler));
 }
 
-void HTTPResponseWriter::writeOut(std::shared_ptr<OutgoingData> data, WriteHandler handler) {
+void HTTPResponseWriter::writeOut(std::shared_ptr<OutgoingData> data, WriteHandler handler)
+{
     connection_->setResponseStarted(true);
     auto buffers = data->buffers();
     connection_->asyncWrite(std::move(buffers), std::move(data),
-                            [connection = connection_, handler = std::move(handler)](
-                                const boost::system::error_code& ec, std::size_t written) {
+                            [connection = connection_,
+                             handler = std::move(handler)](const boost::system::error_code& ec, std::size_t written) {
                                 // A connection whose write failed is never reused.
-                                if (ec) connection->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
+                                if (ec)
+                                    connection->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
                                 handler(ec, written);
                             });
 }
 
-}  // namespace pion::net
+} // namespace pion::net

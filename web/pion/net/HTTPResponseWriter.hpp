@@ -34,31 +34,36 @@ public:
     using WriteHandler = TCPConnection::WriteHandler;
 
     static HTTPResponseWriterPtr create(const TCPConnectionPtr& connection, const HTTPRequest& request);
-    static HTTPResponseWriterPtr create(const TCPConnectionPtr& connection, const HTTPRequestPtr& request) {
+    static HTTPResponseWriterPtr create(const TCPConnectionPtr& connection, const HTTPRequestPtr& request)
+    {
         return create(connection, *request);
     }
     // `finished` may take the error code of the last write, or nothing.
     template <class Handler>
     static HTTPResponseWriterPtr create(const TCPConnectionPtr& connection, const HTTPRequest& request,
-                                        Handler finished) {
+                                        Handler finished)
+    {
         HTTPResponseWriterPtr writer = create(connection, request);
         writer->finished_ = adaptFinished(std::move(finished));
         return writer;
     }
     template <class Handler>
     static HTTPResponseWriterPtr create(const TCPConnectionPtr& connection, const HTTPRequestPtr& request,
-                                        Handler finished) {
+                                        Handler finished)
+    {
         return create(connection, *request, std::move(finished));
     }
 
     HTTPResponse& getResponse() { return response_; }
     const TCPConnectionPtr& getTCPConnection() const { return connection_; }
 
-    HTTPResponseWriter& write(const void* data, std::size_t length) {
+    HTTPResponseWriter& write(const void* data, std::size_t length)
+    {
         content_.append(static_cast<const char*>(data), length);
         return *this;
     }
-    HTTPResponseWriter& write(const std::string& text) {
+    HTTPResponseWriter& write(const std::string& text)
+    {
         content_ += text;
         return *this;
     }
@@ -69,24 +74,28 @@ public:
     HTTPResponseWriter& writeShared(std::shared_ptr<const std::string> text);
     HTTPResponseWriter& operator<<(const std::string& text) { return write(text); }
     HTTPResponseWriter& operator<<(const char* text) { return write(std::string(text)); }
-    HTTPResponseWriter& operator<<(char c) {
+    HTTPResponseWriter& operator<<(char c)
+    {
         content_ += c;
         return *this;
     }
     template <class T>
-    HTTPResponseWriter& operator<<(const T& value) {
+    HTTPResponseWriter& operator<<(const T& value)
+    {
         std::ostringstream text;
         text << value;
         return write(text.str());
     }
-    HTTPResponseWriter& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
+    HTTPResponseWriter& operator<<(std::ostream& (*manipulator)(std::ostream&))
+    {
         std::ostringstream text;
         manipulator(text);
         return write(text.str());
     }
 
     // Discards the buffered text.
-    void clear() {
+    void clear()
+    {
         content_.clear();
         shared_content_.reset();
     }
@@ -97,19 +106,22 @@ public:
     // The same, but `handler` (error code, and optionally the bytes written) runs in place of
     // the finished handler.
     template <class Handler>
-    void send(Handler handler) {
+    void send(Handler handler)
+    {
         sendWhole(adaptWrite(std::move(handler)));
     }
     // The buffered text as the next chunk (the head goes first); then `handler`.
     template <class Handler>
-    void sendChunk(Handler handler) {
+    void sendChunk(Handler handler)
+    {
         sendPiece(false, adaptWrite(std::move(handler)));
     }
     // The buffered text and the end of the chunked body; then the finished handler, or
     // `handler` in its place.
     void sendFinalChunk();
     template <class Handler>
-    void sendFinalChunk(Handler handler) {
+    void sendFinalChunk(Handler handler)
+    {
         sendPiece(true, adaptWrite(std::move(handler)));
     }
 
@@ -117,7 +129,8 @@ private:
     HTTPResponseWriter(const TCPConnectionPtr& connection, const HTTPRequest& request);
 
     template <class Handler>
-    static FinishedHandler adaptFinished(Handler handler) {
+    static FinishedHandler adaptFinished(Handler handler)
+    {
         if constexpr (std::is_invocable_v<Handler&, const boost::system::error_code&>) {
             return FinishedHandler(std::move(handler));
         } else {
@@ -125,7 +138,8 @@ private:
         }
     }
     template <class Handler>
-    static WriteHandler adaptWrite(Handler handler) {
+    static WriteHandler adaptWrite(Handler handler)
+    {
         if constexpr (std::is_invocable_v<Handler&, const boost::system::error_code&, std::size_t>) {
             return WriteHandler(std::move(handler));
         } else if constexpr (std::is_invocable_v<Handler&, const boost::system::error_code&>) {
@@ -151,4 +165,4 @@ private:
     bool chunked_ = false;
 };
 
-}  // namespace pion::net
+} // namespace pion::net

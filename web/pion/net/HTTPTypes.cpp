@@ -5,28 +5,33 @@
 
 namespace pion::net {
 
-bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
+bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
+{
     return ::strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
 namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
-}  // namespace
+} // namespace
 
-std::string HTTPTypes::url_decode(const std::string& text) {
+std::string HTTPTypes::url_decode(const std::string& text)
+{
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '+') {
             result += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
             result += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -36,7 +41,8 @@ std::string HTTPTypes::url_decode(const std::string& text) {
     return result;
 }
 
-std::string HTTPTypes::xml_encode(const std::string& text) {
+std::string HTTPTypes::xml_encode(const std::string& text)
+{
     std::string result;
     result.reserve(text.size());
     for (const char c : text) {
@@ -52,7 +58,8 @@ std::string HTTPTypes::xml_encode(const std::string& text) {
     return result;
 }
 
-std::string HTTPTypes::get_date_string(std::time_t when) {
+std::string HTTPTypes::get_date_string(std::time_t when)
+{
     std::tm parts{};
     ::gmtime_r(&when, &parts);
     char text[64];
@@ -60,15 +67,18 @@ std::string HTTPTypes::get_date_string(std::time_t when) {
     return std::string(text, length);
 }
 
-bool HTTPTypes::parse_date_string(const std::string& text, std::time_t& when) {
+bool HTTPTypes::parse_date_string(const std::string& text, std::time_t& when)
+{
     std::tm parts{};
     const char* end = ::strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
-    if (end == nullptr || *end != '\0') return false;
+    if (end == nullptr || *end != '\0')
+        return false;
     when = ::timegm(&parts);
     return true;
 }
 
-const std::string& HTTPTypes::get_status_message(unsigned code) {
+const std::string& HTTPTypes::get_status_message(unsigned code)
+{
     switch (code) {
     case RESPONSE_CODE_CREATED: return RESPONSE_MESSAGE_CREATED;
     case RESPONSE_CODE_NO_CONTENT: return RESPONSE_MESSAGE_NO_CONTENT;
@@ -84,4 +94,4 @@ const std::string& HTTPTypes::get_status_message(unsigned code) {
     }
 }
 
-}  // namespace pion::net
+} // namespace pion::net

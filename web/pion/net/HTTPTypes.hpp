@@ -70,4 +70,4 @@ struct HTTPTypes {
     static const std::string& get_status_message(unsigned code);
 };
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -7,7 +7,8 @@
 
 namespace pion::net {
 
-void SerialQueue::run(const Strand& strand, Job job, Job drop) {
+void SerialQueue::run(const Strand& strand, Job job, Job drop)
+{
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (busy_) {
@@ -19,7 +20,8 @@ void SerialQueue::run(const Strand& strand, Job job, Job drop) {
     runThenNext(job);
 }
 
-void SerialQueue::runThenNext(const Job& job) {
+void SerialQueue::runThenNext(const Job& job)
+{
     // The next job gets its turn also when this one throws.
     struct Next {
         SerialQueue& queue;
@@ -37,18 +39,22 @@ struct SerialQueue::Turn {
     Turn(std::shared_ptr<SerialQueue> owner, Job waiting) : queue(std::move(owner)), job(std::move(waiting)) {}
     Turn(Turn&&) = default;
     Turn& operator=(Turn&&) = default;
-    ~Turn() {
-        if (!queue) return;
+    ~Turn()
+    {
+        if (!queue)
+            return;
         std::lock_guard<std::mutex> lock(queue->mutex_);
         queue->busy_ = false;
     }
-    void operator()() {
+    void operator()()
+    {
         const std::shared_ptr<SerialQueue> mine = std::move(queue);
         mine->runThenNext(job);
     }
 };
 
-void SerialQueue::next() {
+void SerialQueue::next()
+{
     std::optional<Waiting> waiting;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -62,15 +68,17 @@ void SerialQueue::next() {
     boost::asio::post(waiting->strand, Turn(shared_from_this(), std::move(waiting->job)));
 }
 
-void SerialQueue::clear() {
+void SerialQueue::clear()
+{
     std::deque<Waiting> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dropped.swap(waiting_);
     }
     for (Waiting& waiting : dropped) {
-        if (waiting.drop) waiting.drop();
+        if (waiting.drop)
+            waiting.drop();
     }
 }
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -39,4 +39,4 @@ private:
     std::deque<Waiting> waiting_;
 };
 
-}  // namespace pion::net
+} // namespace pion::net

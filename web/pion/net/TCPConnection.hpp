@@ -88,7 +88,7 @@ private:
 
     Strand strand_;
     boost::asio::ip::tcp::socket socket_;
-    std::atomic<std::chrono::steady_clock::rep> deadline_{0};  // 0: no deadline
+    std::atomic<std::chrono::steady_clock::rep> deadline_{0}; // 0: no deadline
     std::chrono::milliseconds write_timeout_{60000};
     boost::beast::flat_buffer read_buffer_;
     ConnectionHandler finished_;
@@ -99,4 +99,4 @@ private:
     boost::asio::ip::address remote_address_;
 };
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -21,20 +21,26 @@ constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{100};
 // Accepts that fail no more often than this belong to separate episodes, each reported once;
 // within an episode a descriptor that comes free now and then does not make it a new one.
 constexpr std::chrono::milliseconds ACCEPT_EPISODE_GAP{500};
-}  // namespace
+} // namespace
 
-TCPServer::TCPServer(const boost::asio::ip::tcp::endpoint& endpoint)
-    : endpoint_(endpoint), bound_port_(endpoint.port()) {}
+TCPServer::TCPServer(const boost::asio::ip::tcp::endpoint& endpoint) : endpoint_(endpoint), bound_port_(endpoint.port())
+{}
 
 TCPServer::TCPServer(unsigned port) : TCPServer(boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port)) {}
 
-TCPServer::~TCPServer() { shutdown(); }
+TCPServer::~TCPServer()
+{
+    shutdown();
+}
 
-void TCPServer::start() {
+void TCPServer::start()
+{
     std::lock_guard<std::mutex> lock(state_mutex_);
-    if (listening_) return;
+    if (listening_)
+        return;
     // The workers of an earlier run must be gone before their io_context is replaced.
-    for (std::thread& worker : workers_) worker.join();
+    for (std::thread& worker : workers_)
+        worker.join();
     workers_.clear();
     sweep_timer_.reset();
     retry_timer_.reset();
@@ -60,8 +66,8 @@ void TCPServer::start() {
         throw;
     }
     beforeStarting();
-    work_ = std::make_unique<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(
-        io_->get_executor());
+    work_ =
+        std::make_unique<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>>(io_->get_executor());
     {
         std::lock_guard<std::mutex> workers_lock(workers_mutex_);
         stop_requested_ = false;
@@ -72,10 +78,12 @@ void TCPServer::start() {
         acceptNext();
         sweepLater();
     });
-    for (std::size_t i = 0; i < num_threads_; ++i) workers_.emplace_back([this] { runWorker(); });
+    for (std::size_t i = 0; i < num_threads_; ++i)
+        workers_.emplace_back([this] { runWorker(); });
 }
 
-void TCPServer::runWorker() {
+void TCPServer::runWorker()
+{
     for (;;) {
         try {
             io_->run();
@@ -91,19 +99,22 @@ void TCPServer::runWorker() {
     workers_changed_.notify_all();
 }
 
-void TCPServer::acceptNext() {
-    if (!listening_ || !acceptor_->is_open()) return;
+void TCPServer::acceptNext()
+{
+    if (!listening_ || !acceptor_->is_open())
+        return;
     TCPConnectionPtr connection =
         TCPConnection::create(*io_, [this](const TCPConnectionPtr& finished) { finishConnection(finished); });
-    acceptor_->async_accept(connection->getSocket(), [this, connection](const boost::system::error_code& ec) {
-        onAccept(connection, ec);
-    });
+    acceptor_->async_accept(connection->getSocket(),
+                            [this, connection](const boost::system::error_code& ec) { onAccept(connection, ec); });
 }
 
-void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system::error_code& ec) {
-    if (ec == boost::asio::error::operation_aborted || !listening_) return;
+void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system::error_code& ec)
+{
+    if (ec == boost::asio::error::operation_aborted || !listening_)
+        return;
     if (ec == boost::asio::error::connection_aborted) {
-        acceptNext();  // the client gave up while it waited: nothing is short
+        acceptNext(); // the client gave up while it waited: nothing is short
         return;
     }
     if (ec) {
@@ -116,13 +127,15 @@ void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system
         last_accept_failure_ = now;
         retry_timer_->expires_after(ACCEPT_RETRY_PAUSE);
         retry_timer_->async_wait([this](const boost::system::error_code& wait_ec) {
-            if (!wait_ec) acceptNext();
+            if (!wait_ec)
+                acceptNext();
         });
         return;
     }
     boost::system::error_code endpoint_ec;
     const auto remote = connection->getSocket().remote_endpoint(endpoint_ec);
-    if (!endpoint_ec) connection->setRemoteAddress(remote.address());
+    if (!endpoint_ec)
+        connection->setRemoteAddress(remote.address());
     if (endpoint_ec || !admit(connection)) {
         boost::system::error_code ignored;
         connection->getSocket().close(ignored);
@@ -130,31 +143,35 @@ void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system
         boost::system::error_code ignored;
         connection->getSocket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
         track(connection);
-        boost::asio::dispatch(connection->getStrand(), [this, handed = connection]() mutable { handleConnection(handed); });
+        boost::asio::dispatch(connection->getStrand(),
+                              [this, handed = connection]() mutable { handleConnection(handed); });
     }
     if (openConnections() >= max_connections_) {
         if (!limit_reported_) {
             PION_LOG_WARN(logger_, "Connection limit of " << max_connections_.load()
-                                                         << " reached; new connections wait until one closes");
+                                                          << " reached; new connections wait until one closes");
             limit_reported_ = true;
         }
-        accept_paused_ = true;  // the sweeper resumes
+        accept_paused_ = true; // the sweeper resumes
         return;
     }
     acceptNext();
 }
 
-bool TCPServer::admit(const TCPConnectionPtr& connection) {
+bool TCPServer::admit(const TCPConnectionPtr& connection)
+{
     const boost::asio::ip::address& client = connection->getRemoteAddress();
     std::size_t held = 0;
     {
         std::lock_guard<std::mutex> lock(connections_mutex_);
         for (const auto& weak : connections_) {
             const TCPConnectionPtr open = weak.lock();
-            if (open && open->is_open() && open->getRemoteAddress() == client) ++held;
+            if (open && open->is_open() && open->getRemoteAddress() == client)
+                ++held;
         }
     }
-    if (held < getMaxConnectionsPerClient()) return true;
+    if (held < getMaxConnectionsPerClient())
+        return true;
     client_refused_ = true;
     if (!client_limit_reported_) {
         PION_LOG_WARN(logger_, "Client " << client.to_string() << " holds " << held
@@ -164,7 +181,8 @@ bool TCPServer::admit(const TCPConnectionPtr& connection) {
     return false;
 }
 
-std::size_t TCPServer::openConnections() const {
+std::size_t TCPServer::openConnections() const
+{
     std::lock_guard<std::mutex> lock(connections_mutex_);
     return static_cast<std::size_t>(
         std::count_if(connections_.begin(), connections_.end(), [](const boost::weak_ptr<TCPConnection>& c) {
@@ -173,10 +191,12 @@ std::size_t TCPServer::openConnections() const {
         }));
 }
 
-void TCPServer::sweepLater() {
+void TCPServer::sweepLater()
+{
     sweep_timer_->expires_after(SWEEP_PERIOD);
     sweep_timer_->async_wait([this](const boost::system::error_code& ec) {
-        if (ec || !listening_) return;
+        if (ec || !listening_)
+            return;
         const auto now = std::chrono::steady_clock::now();
         std::vector<TCPConnectionPtr> open;
         {
@@ -185,17 +205,21 @@ void TCPServer::sweepLater() {
                                               [](const boost::weak_ptr<TCPConnection>& c) { return c.expired(); }),
                                connections_.end());
             for (const auto& weak : connections_) {
-                if (TCPConnectionPtr connection = weak.lock()) open.push_back(std::move(connection));
+                if (TCPConnectionPtr connection = weak.lock())
+                    open.push_back(std::move(connection));
             }
         }
-        for (const TCPConnectionPtr& connection : open) connection->expireIfDue(now);
+        for (const TCPConnectionPtr& connection : open)
+            connection->expireIfDue(now);
         open.clear();
         // A client turned away stays reported while it keeps trying.
-        if (!client_refused_) client_limit_reported_ = false;
+        if (!client_refused_)
+            client_limit_reported_ = false;
         client_refused_ = false;
         if (openConnections() < max_connections_) {
             // Room for a whole period: the next time the limit is reached is worth a word.
-            if (!accept_paused_) limit_reported_ = false;
+            if (!accept_paused_)
+                limit_reported_ = false;
             if (accept_paused_) {
                 accept_paused_ = false;
                 acceptNext();
@@ -205,25 +229,36 @@ void TCPServer::sweepLater() {
     });
 }
 
-void TCPServer::track(const TCPConnectionPtr& connection) {
-    std::lock_guard<std::mutex> lock(connections_mutex_);  // the sweeper drops the closed ones
+void TCPServer::track(const TCPConnectionPtr& connection)
+{
+    std::lock_guard<std::mutex> lock(connections_mutex_); // the sweeper drops the closed ones
     connections_.push_back(connection);
 }
 
-std::size_t TCPServer::getConnections() const {
+std::size_t TCPServer::getConnections() const
+{
     std::lock_guard<std::mutex> lock(connections_mutex_);
-    return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
-                                                  [](const boost::weak_ptr<TCPConnection>& c) { return !c.expired(); }));
+    return static_cast<std::size_t>(
+        std::count_if(connections_.begin(), connections_.end(),
+                      [](const boost::weak_ptr<TCPConnection>& c) { return !c.expired(); }));
 }
 
-void TCPServer::handleConnection(TCPConnectionPtr& connection) { connection->close(); }
+void TCPServer::handleConnection(TCPConnectionPtr& connection)
+{
+    connection->close();
+}
 
-void TCPServer::finishConnection(const TCPConnectionPtr& connection) { connection->close(); }
+void TCPServer::finishConnection(const TCPConnectionPtr& connection)
+{
+    connection->close();
+}
 
-void TCPServer::stop(bool wait_until_finished) {
+void TCPServer::stop(bool wait_until_finished)
+{
     {
         std::lock_guard<std::mutex> lock(state_mutex_);
-        if (!listening_) return;
+        if (!listening_)
+            return;
         listening_ = false;
         boost::asio::dispatch(acceptor_->get_executor(), [this] {
             boost::system::error_code ignored;
@@ -235,10 +270,12 @@ void TCPServer::stop(bool wait_until_finished) {
         {
             std::lock_guard<std::mutex> connections_lock(connections_mutex_);
             for (const auto& weak : connections_) {
-                if (TCPConnectionPtr connection = weak.lock()) open.push_back(connection);
+                if (TCPConnectionPtr connection = weak.lock())
+                    open.push_back(connection);
             }
         }
-        for (const TCPConnectionPtr& connection : open) connection->close();
+        for (const TCPConnectionPtr& connection : open)
+            connection->close();
         open.clear();
         afterStopping();
         work_.reset();
@@ -246,14 +283,17 @@ void TCPServer::stop(bool wait_until_finished) {
         stop_requested_ = true;
         workers_changed_.notify_all();
     }
-    if (wait_until_finished) join();
+    if (wait_until_finished)
+        join();
 }
 
-void TCPServer::join() {
+void TCPServer::join()
+{
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(state_mutex_);
-        if (workers_.empty()) return;
+        if (workers_.empty())
+            return;
     }
     {
         std::unique_lock<std::mutex> lock(workers_mutex_);
@@ -264,19 +304,21 @@ void TCPServer::join() {
     }
     std::lock_guard<std::mutex> lock(state_mutex_);
     for (std::thread& worker : workers_) {
-        if (worker.joinable()) worker.join();
+        if (worker.joinable())
+            worker.join();
     }
     workers_.clear();
 }
 
-void TCPServer::shutdown() {
+void TCPServer::shutdown()
+{
     stop();
     join();
     std::lock_guard<std::mutex> lock(state_mutex_);
     sweep_timer_.reset();
     retry_timer_.reset();
     acceptor_.reset();
-    io_.reset();  // destroys the work that was never run, and the connections it held
+    io_.reset(); // destroys the work that was never run, and the connections it held
 }
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pion/PionLogger.hpp"
 #include "pion/net/TCPConnection.hpp"
+#include "pion/PionLogger.hpp"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -95,8 +95,8 @@ private:
     std::unique_ptr<boost::asio::io_context> io_;
     std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
-    std::unique_ptr<boost::asio::steady_timer> sweep_timer_;  // on the acceptor's strand
-    std::unique_ptr<boost::asio::steady_timer> retry_timer_;  // on the acceptor's strand
+    std::unique_ptr<boost::asio::steady_timer> sweep_timer_; // on the acceptor's strand
+    std::unique_ptr<boost::asio::steady_timer> retry_timer_; // on the acceptor's strand
     std::atomic<std::size_t> max_connections_{DEFAULT_MAX_CONNECTIONS};
     // On the acceptor's strand: accepting waits for a connection to close (and the limit was
     // reported, until a whole sweep period has had room), the last failed accept, a client was
@@ -110,7 +110,7 @@ private:
     std::atomic<bool> listening_{false};
     std::atomic<unsigned> bound_port_;
 
-    std::mutex state_mutex_;  // start, stop, join
+    std::mutex state_mutex_; // start, stop, join
     std::mutex workers_mutex_;
     std::condition_variable workers_changed_;
     std::size_t running_workers_ = 0;
@@ -120,4 +120,4 @@ private:
     std::vector<boost::weak_ptr<TCPConnection>> connections_;
 };
 
-}  // namespace pion::net
+} // namespace pion::net

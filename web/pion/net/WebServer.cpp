@@ -1,9 +1,9 @@
 #include "pion/net/WebServer.hpp"
 
-#include "pion/PionPlugin.hpp"
 #include "pion/net/ErrorPage.hpp"
 #include "pion/net/HTTPParser.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
+#include "pion/PionPlugin.hpp"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/beast/core/string.hpp>
@@ -28,35 +28,42 @@ struct WebServer::RequestState {
     std::function<void(std::uint64_t, boost::beast::string_view, boost::system::error_code&)> on_chunk_header;
 };
 
-WebServer::~WebServer() {
+WebServer::~WebServer()
+{
     stop();
     join();
     // Requests still waiting for their turn hold connections of the io_context that shutdown
     // destroys: they go first.
-    for (const Binding& binding : bindings()) binding.queue->clear();
+    for (const Binding& binding : bindings())
+        binding.queue->clear();
     shutdown();
     std::unique_lock<std::shared_mutex> lock(services_mutex_);
     services_.clear();
 }
 
-std::string WebServer::stripTrailingSlash(const std::string& resource) {
+std::string WebServer::stripTrailingSlash(const std::string& resource)
+{
     std::string result(resource);
-    while (!result.empty() && result.back() == '/') result.pop_back();
+    while (!result.empty() && result.back() == '/')
+        result.pop_back();
     return result;
 }
 
-void WebServer::bind(const std::string& resource, std::shared_ptr<WebService> service) {
+void WebServer::bind(const std::string& resource, std::shared_ptr<WebService> service)
+{
     const std::string clean = stripTrailingSlash(resource);
     service->setResource(clean);
     std::unique_lock<std::shared_mutex> lock(services_mutex_);
     services_[clean] = Binding{std::move(service), std::make_shared<SerialQueue>()};
 }
 
-void WebServer::addService(const std::string& resource, WebService* service) {
+void WebServer::addService(const std::string& resource, WebService* service)
+{
     bind(resource, std::shared_ptr<WebService>(service));
 }
 
-void WebServer::loadService(const std::string& resource, const std::string& service_name) {
+void WebServer::loadService(const std::string& resource, const std::string& service_name)
+{
     PionPlugin::CreateFunction create;
     PionPlugin::DestroyFunction destroy;
     if (!PionPlugin::findStaticEntryPoint(service_name, create, destroy)) {
@@ -65,36 +72,44 @@ void WebServer::loadService(const std::string& resource, const std::string& serv
     bind(resource, std::shared_ptr<WebService>(create(), destroy));
 }
 
-void WebServer::setServiceOption(const std::string& resource, const std::string& name, const std::string& value) {
+void WebServer::setServiceOption(const std::string& resource, const std::string& name, const std::string& value)
+{
     std::shared_ptr<WebService> service;
     {
         std::shared_lock<std::shared_mutex> lock(services_mutex_);
         const auto found = services_.find(stripTrailingSlash(resource));
-        if (found == services_.end()) throw ServiceNotFoundException(resource);
+        if (found == services_.end())
+            throw ServiceNotFoundException(resource);
         service = found->second.service;
     }
     service->setOption(name, value);
 }
 
 void WebServer::setTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds body,
-                            std::chrono::milliseconds write) {
+                            std::chrono::milliseconds write)
+{
     header_timeout_ms_ = header.count();
     body_timeout_ms_ = body.count();
     write_timeout_ms_ = write.count();
 }
 
-std::vector<WebServer::Binding> WebServer::bindings() const {
+std::vector<WebServer::Binding> WebServer::bindings() const
+{
     std::vector<Binding> result;
     std::shared_lock<std::shared_mutex> lock(services_mutex_);
-    for (const auto& entry : services_) result.push_back(entry.second);
+    for (const auto& entry : services_)
+        result.push_back(entry.second);
     return result;
 }
 
-void WebServer::beforeStarting() {
-    for (const Binding& binding : bindings()) binding.service->start();
+void WebServer::beforeStarting()
+{
+    for (const Binding& binding : bindings())
+        binding.service->start();
 }
 
-void WebServer::afterStopping() {
+void WebServer::afterStopping()
+{
     for (const Binding& binding : bindings()) {
         // The connections are closed: waiting requests have nobody left to answer.
         binding.queue->clear();
@@ -102,23 +117,28 @@ void WebServer::afterStopping() {
     }
 }
 
-WebServer::Binding WebServer::findService(const std::string& resource) const {
+WebServer::Binding WebServer::findService(const std::string& resource) const
+{
     std::string candidate = stripTrailingSlash(resource);
     std::shared_lock<std::shared_mutex> lock(services_mutex_);
     for (;;) {
         const auto found = services_.find(candidate);
-        if (found != services_.end()) return found->second;
-        if (candidate.empty()) return Binding{};
+        if (found != services_.end())
+            return found->second;
+        if (candidate.empty())
+            return Binding{};
         candidate.erase(candidate.rfind('/') == std::string::npos ? 0 : candidate.rfind('/'));
     }
 }
 
-void WebServer::handleConnection(TCPConnectionPtr& connection) {
+void WebServer::handleConnection(TCPConnectionPtr& connection)
+{
     connection->setWriteTimeout(std::chrono::milliseconds(write_timeout_ms_.load()));
     readRequest(connection);
 }
 
-void WebServer::finishConnection(const TCPConnectionPtr& connection) {
+void WebServer::finishConnection(const TCPConnectionPtr& connection)
+{
     if (connection->getKeepAlive() && connection->is_open() && isListening()) {
         readRequest(connection);
     } else {
@@ -126,16 +146,19 @@ void WebServer::finishConnection(const TCPConnectionPtr& connection) {
     }
 }
 
-void WebServer::readRequest(const TCPConnectionPtr& connection) {
-    if (connection->isReading()) return;
+void WebServer::readRequest(const TCPConnectionPtr& connection)
+{
+    if (connection->isReading())
+        return;
     connection->setReading(true);
     auto state = std::make_shared<RequestState>();
     state->connection = connection;
     HTTPParser::configure(state->parser);
-    RequestState* const raw_state = state.get();  // the callback lives in the state
+    RequestState* const raw_state = state.get(); // the callback lives in the state
     state->on_chunk_header = [this, raw_state](std::uint64_t size, boost::beast::string_view,
                                                boost::system::error_code& ec) {
-        if (!raw_state->share) raw_state->share = body_budget_.share();
+        if (!raw_state->share)
+            raw_state->share = body_budget_.share();
         if (size > 0 && !raw_state->share->grow(static_cast<std::size_t>(size))) {
             raw_state->over_budget = true;
             ec = http::error::body_limit;
@@ -144,42 +167,49 @@ void WebServer::readRequest(const TCPConnectionPtr& connection) {
     state->parser.on_chunk_header(state->on_chunk_header);
     connection->setResponseStarted(false);
     connection->armTimer(std::chrono::milliseconds(header_timeout_ms_.load()));
-    http::async_read_header(connection->getSocket(), connection->getReadBuffer(), state->parser,
-                            boost::asio::bind_executor(connection->getStrand(),
-                                                       [this, state](const boost::system::error_code& ec, std::size_t) {
-                                                           onHeader(state, ec);
-                                                       }));
+    http::async_read_header(
+        connection->getSocket(), connection->getReadBuffer(), state->parser,
+        boost::asio::bind_executor(connection->getStrand(), [this, state](const boost::system::error_code& ec,
+                                                                          std::size_t) { onHeader(state, ec); }));
 }
 
 namespace {
 // Chunked is the only transfer coding the server decodes; with any other, where the body ends
 // cannot be known, so the request cannot be read, nor anything after it on the connection.
-bool onlyChunkedCoding(const HTTPParser::Parser& parser) {
+bool onlyChunkedCoding(const HTTPParser::Parser& parser)
+{
     bool seen = false;
     for (const auto& field : parser.get()) {
-        if (field.name() != http::field::transfer_encoding) continue;
+        if (field.name() != http::field::transfer_encoding)
+            continue;
         boost::beast::string_view value = field.value();
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-        if (seen || !boost::beast::iequals(value, "chunked")) return false;
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        if (seen || !boost::beast::iequals(value, "chunked"))
+            return false;
         seen = true;
     }
     return !seen || parser.chunked();
 }
 
 // The client went away (or the server closed the connection): nothing to answer.
-bool connectionLost(const boost::system::error_code& ec) {
-    return ec == http::error::end_of_stream || ec == http::error::partial_message ||
-           ec == boost::asio::error::eof || ec == boost::asio::error::operation_aborted ||
-           ec == boost::asio::error::connection_reset || ec == boost::asio::error::bad_descriptor ||
-           ec == boost::asio::error::broken_pipe || ec == boost::asio::error::not_connected;
+bool connectionLost(const boost::system::error_code& ec)
+{
+    return ec == http::error::end_of_stream || ec == http::error::partial_message || ec == boost::asio::error::eof ||
+           ec == boost::asio::error::operation_aborted || ec == boost::asio::error::connection_reset ||
+           ec == boost::asio::error::bad_descriptor || ec == boost::asio::error::broken_pipe ||
+           ec == boost::asio::error::not_connected;
 }
-}  // namespace
+} // namespace
 
-void WebServer::onHeader(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec) {
+void WebServer::onHeader(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec)
+{
     const TCPConnectionPtr& connection = state->connection;
     connection->disarmTimer();
-    if (ec) connection->setReading(false);
+    if (ec)
+        connection->setReading(false);
     if (ec || !connection->is_open()) {
         if (ec && !connectionLost(ec) && connection->is_open()) {
             sendBadRequest(connection);
@@ -221,21 +251,22 @@ void WebServer::onHeader(const std::shared_ptr<RequestState>& state, const boost
     readBody(state);
 }
 
-void WebServer::readBody(const std::shared_ptr<RequestState>& state) {
+void WebServer::readBody(const std::shared_ptr<RequestState>& state)
+{
     if (state->parser.is_done()) {
         onBody(state, boost::system::error_code());
         return;
     }
     const TCPConnectionPtr& connection = state->connection;
     connection->armTimer(std::chrono::milliseconds(body_timeout_ms_.load()));
-    http::async_read(connection->getSocket(), connection->getReadBuffer(), state->parser,
-                     boost::asio::bind_executor(connection->getStrand(),
-                                                [this, state](const boost::system::error_code& ec, std::size_t) {
-                                                    onBody(state, ec);
-                                                }));
+    http::async_read(
+        connection->getSocket(), connection->getReadBuffer(), state->parser,
+        boost::asio::bind_executor(connection->getStrand(), [this, state](const boost::system::error_code& ec,
+                                                                          std::size_t) { onBody(state, ec); }));
 }
 
-void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec) {
+void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec)
+{
     TCPConnectionPtr connection = state->connection;
     connection->disarmTimer();
     connection->setReading(false);
@@ -260,7 +291,8 @@ void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::
     handleRequest(request, connection);
 }
 
-void WebServer::handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection) {
+void WebServer::handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection)
+{
     const Binding binding = findService(request->getResource());
     if (!binding.service) {
         sendNotFoundPage(connection, *request);
@@ -283,7 +315,8 @@ void WebServer::handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connect
         [connection] { connection->close(); });
 }
 
-void WebServer::callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection) {
+void WebServer::callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection)
+{
     try {
         service(request, connection);
     } catch (const std::bad_alloc&) {
@@ -295,33 +328,36 @@ void WebServer::callService(WebService& service, HTTPRequestPtr& request, TCPCon
     }
 }
 
-void WebServer::sendServerError(const HTTPRequestPtr& request, TCPConnectionPtr& connection,
-                                const std::string& message) {
+void WebServer::sendServerError(const HTTPRequestPtr& request, TCPConnectionPtr& connection, const std::string& message)
+{
     PION_LOG_ERROR(web_logger_, "HTTP request handler: " << message);
     // A response already under way would be corrupted by a second one on the same connection.
-    if (connection->isResponseStarted()) return;
+    if (connection->isResponseStarted())
+        return;
     createErrorPage(connection, *request, HTTPTypes::RESPONSE_CODE_SERVER_ERROR, "Internal Server Error",
-                    "The server encountered an internal error: <strong>" + HTTPTypes::xml_encode(message) +
-                        "</strong>")
+                    "The server encountered an internal error: <strong>" + HTTPTypes::xml_encode(message) + "</strong>")
         ->send();
 }
 
-void WebServer::sendBadRequest(const TCPConnectionPtr& connection) {
+void WebServer::sendBadRequest(const TCPConnectionPtr& connection)
+{
     refuse(connection, HTTPTypes::RESPONSE_CODE_BAD_REQUEST, "Bad Request",
            "Your browser sent a request that this server could not understand.");
 }
 
-void WebServer::refuseBusy(const TCPConnectionPtr& connection) {
+void WebServer::refuseBusy(const TCPConnectionPtr& connection)
+{
     refuse(connection, HTTPTypes::RESPONSE_CODE_SERVICE_UNAVAILABLE, "Service Unavailable",
            "The server is receiving too many requests at the moment. Please try again later.");
 }
 
 void WebServer::refuse(const TCPConnectionPtr& connection, unsigned code, const std::string& heading,
-                       const std::string& paragraph) {
+                       const std::string& paragraph)
+{
     connection->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
     HTTPRequest request;
     request.setKeepAlive(false);
     createErrorPage(connection, request, code, heading, paragraph)->send();
 }
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "pion/PionException.hpp"
 #include "pion/net/BodyBudget.hpp"
 #include "pion/net/HTTPRequest.hpp"
 #include "pion/net/SerialQueue.hpp"
 #include "pion/net/TCPServer.hpp"
 #include "pion/net/WebService.hpp"
+#include "pion/PionException.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -35,7 +35,8 @@ public:
     class ServiceNotFoundException : public PionException {
     public:
         explicit ServiceNotFoundException(const std::string& resource)
-            : PionException("No web service bound at resource: " + resource) {}
+            : PionException("No web service bound at resource: " + resource)
+        {}
     };
 
     explicit WebServer(const boost::asio::ip::tcp::endpoint& endpoint) : TCPServer(endpoint) {}
@@ -54,8 +55,7 @@ public:
 
     // Waiting for a request's head (also between requests on a kept-alive connection), for its
     // body, and for one write to the client; a client slower than that loses its connection.
-    void setTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds body,
-                     std::chrono::milliseconds write);
+    void setTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds body, std::chrono::milliseconds write);
 
     // The memory that request bodies may take together, from their first byte until the
     // handler has let the request go.
@@ -73,7 +73,7 @@ private:
     struct RequestState;
     struct Binding {
         std::shared_ptr<WebService> service;
-        std::shared_ptr<SerialQueue> queue;  // for its requests that run one at a time
+        std::shared_ptr<SerialQueue> queue; // for its requests that run one at a time
     };
     void readRequest(const TCPConnectionPtr& connection);
     void onHeader(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
@@ -100,4 +100,4 @@ private:
     PionLogger web_logger_{"pion.net.WebServer"};
 };
 
-}  // namespace pion::net
+} // namespace pion::net

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pion/PionException.hpp"
 #include "pion/net/HTTPRequest.hpp"
 #include "pion/net/TCPConnection.hpp"
+#include "pion/PionException.hpp"
 
 #include <string>
 
@@ -17,7 +17,8 @@ public:
     class UnknownOptionException : public PionException {
     public:
         explicit UnknownOptionException(const std::string& name)
-            : PionException("Option not recognized by web service: " + name) {}
+            : PionException("Option not recognized by web service: " + name)
+        {}
     };
 
     WebService() = default;
@@ -48,4 +49,4 @@ private:
     std::string resource_;
 };
 
-}  // namespace pion::net
+} // namespace pion::net

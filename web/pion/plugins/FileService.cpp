@@ -1,9 +1,9 @@
 #include "pion/plugins/FileService.hpp"
 
-#include "pion/PionLogger.hpp"
 #include "pion/net/ErrorPage.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/HTTPTypes.hpp"
+#include "pion/PionLogger.hpp"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/make_shared.hpp>
@@ -25,7 +25,7 @@ using net::HTTPTypes;
 
 struct FileService::CachedFile {
     fs::path path;
-    std::shared_ptr<const std::string> content;  // null when the file goes out in chunks
+    std::shared_ptr<const std::string> content; // null when the file goes out in chunks
     std::uint64_t size = 0;
     struct timespec mtime {};
     std::string last_modified;
@@ -35,22 +35,27 @@ struct FileService::CachedFile {
 
 namespace {
 
-const PionLogger& logger() {
+const PionLogger& logger()
+{
     static const PionLogger instance("pion.FileService");
     return instance;
 }
 
 // Whether `path` lies below `folder`; both are lexically normal and absolute.
-bool isWithin(const fs::path& path, const fs::path& folder) {
+bool isWithin(const fs::path& path, const fs::path& folder)
+{
     auto p = path.begin();
     for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (f->empty()) continue;  // the trailing empty element of "dir/"
-        if (p == path.end() || *p != *f) return false;
+        if (f->empty())
+            continue; // the trailing empty element of "dir/"
+        if (p == path.end() || *p != *f)
+            return false;
     }
     return p != path.end();
 }
 
-unsigned parseSetting(const std::string& value, unsigned highest, bool& ok) {
+unsigned parseSetting(const std::string& value, unsigned highest, bool& ok)
+{
     ok = value.size() == 1 && value[0] >= '0' && value[0] <= static_cast<char>('0' + highest);
     return ok ? static_cast<unsigned>(value[0] - '0') : 0;
 }
@@ -59,9 +64,11 @@ unsigned parseSetting(const std::string& value, unsigned highest, bool& ok) {
 class DiskFileSender : public boost::enable_shared_from_this<DiskFileSender> {
 public:
     DiskFileSender(HTTPResponseWriterPtr writer, const fs::path& path, std::uint64_t size, std::uint64_t chunk)
-        : writer_(std::move(writer)), stream_(path, std::ios::binary), remaining_(size), chunk_(chunk) {}
+        : writer_(std::move(writer)), stream_(path, std::ios::binary), remaining_(size), chunk_(chunk)
+    {}
 
-    void send() {
+    void send()
+    {
         std::string piece(static_cast<std::size_t>(std::min(remaining_, chunk_)), '\0');
         if (!stream_.read(piece.data(), static_cast<std::streamsize>(piece.size()))) {
             // The file shrank or vanished while it was sent: the client sees a short body.
@@ -92,20 +99,35 @@ private:
     std::uint64_t chunk_;
 };
 
-}  // namespace
+} // namespace
 
 FileService::FileService() = default;
 FileService::~FileService() = default;
 
-std::string FileService::findMIMEType(const std::string& file_name) {
+std::string FileService::findMIMEType(const std::string& file_name)
+{
     static const std::map<std::string, std::string> types = {
-        {"htm", "text/html"},        {"html", "text/html"},          {"css", "text/css"},
-        {"js", "text/javascript"},   {"json", "application/json"},   {"xml", "text/xml"},
-        {"xsl", "text/xml"},         {"xslt", "text/xml"},           {"txt", "text/plain"},
-        {"csv", "text/csv"},         {"png", "image/png"},           {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},      {"gif", "image/gif"},           {"bmp", "image/bmp"},
-        {"svg", "image/svg+xml"},    {"ico", "image/x-icon"},        {"pdf", "application/pdf"},
-        {"zip", "application/zip"},  {"gz", "application/x-gzip"},   {"swf", "application/x-shockwave-flash"},
+        {"htm", "text/html"},
+        {"html", "text/html"},
+        {"css", "text/css"},
+        {"js", "text/javascript"},
+        {"json", "application/json"},
+        {"xml", "text/xml"},
+        {"xsl", "text/xml"},
+        {"xslt", "text/xml"},
+        {"txt", "text/plain"},
+        {"csv", "text/csv"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"bmp", "image/bmp"},
+        {"svg", "image/svg+xml"},
+        {"ico", "image/x-icon"},
+        {"pdf", "application/pdf"},
+        {"zip", "application/zip"},
+        {"gz", "application/x-gzip"},
+        {"swf", "application/x-shockwave-flash"},
         {"jar", "application/java-archive"},
     };
     const std::string::size_type dot = file_name.rfind('.');
@@ -115,31 +137,39 @@ std::string FileService::findMIMEType(const std::string& file_name) {
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const auto found = types.find(extension);
-        if (found != types.end()) return found->second;
+        if (found != types.end())
+            return found->second;
     }
     return "application/octet-stream";
 }
 
-void FileService::setOption(const std::string& name, const std::string& value) {
+void FileService::setOption(const std::string& name, const std::string& value)
+{
     bool ok = false;
     if (name == "directory") {
         std::error_code ec;
         const fs::path folder = fs::weakly_canonical(fs::absolute(value, ec), ec);
-        if (ec || !fs::exists(folder, ec)) throw DirectoryNotFoundException(value);
-        if (!fs::is_directory(folder, ec)) throw NotADirectoryException(value);
+        if (ec || !fs::exists(folder, ec))
+            throw DirectoryNotFoundException(value);
+        if (!fs::is_directory(folder, ec))
+            throw NotADirectoryException(value);
         directory_ = folder.lexically_normal();
     } else if (name == "file") {
         std::error_code ec;
         const fs::path file = fs::absolute(value, ec).lexically_normal();
-        if (ec || !fs::exists(file, ec)) throw FileNotFoundException(value);
-        if (fs::is_directory(file, ec)) throw NotAFileException(value);
+        if (ec || !fs::exists(file, ec))
+            throw FileNotFoundException(value);
+        if (fs::is_directory(file, ec))
+            throw NotAFileException(value);
         file_ = file;
     } else if (name == "cache") {
         cache_setting_ = parseSetting(value, 2, ok);
-        if (!ok) throw InvalidCacheException(value);
+        if (!ok)
+            throw InvalidCacheException(value);
     } else if (name == "scan") {
         scan_setting_ = parseSetting(value, 3, ok);
-        if (!ok) throw InvalidScanException(value);
+        if (!ok)
+            throw InvalidScanException(value);
     } else if (name == "max_chunk_size") {
         if (value.empty() || value.size() > 18 || !std::all_of(value.begin(), value.end(), ::isdigit)) {
             throw InvalidOptionValueException(name, value);
@@ -158,14 +188,18 @@ void FileService::setOption(const std::string& name, const std::string& value) {
     }
 }
 
-void FileService::start() {
-    if (scan_setting_ == 0) return;
+void FileService::start()
+{
+    if (scan_setting_ == 0)
+        return;
     std::vector<fs::path> found;
-    if (!file_.empty()) found.push_back(file_);
+    if (!file_.empty())
+        found.push_back(file_);
     if (!directory_.empty()) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec)) found.push_back(it->path().lexically_normal());
+            if (it->is_regular_file(ec))
+                found.push_back(it->path().lexically_normal());
         }
     }
     for (const fs::path& path : found) {
@@ -174,22 +208,28 @@ void FileService::start() {
             scanned_.insert(path.string());
         }
         std::shared_ptr<const CachedFile> ignored;
-        if (scan_setting_ != 2 && cache_setting_ > 0) loadFile(path, path.string(), path != file_, ignored);
+        if (scan_setting_ != 2 && cache_setting_ > 0)
+            loadFile(path, path.string(), path != file_, ignored);
     }
 }
 
-void FileService::stop() {
+void FileService::stop()
+{
     std::lock_guard<std::mutex> lock(cache_mutex_);
     cache_.clear();
     scanned_.clear();
 }
 
 FileService::Lookup FileService::loadFile(const fs::path& path, const std::string& key, bool confine,
-                                          std::shared_ptr<const CachedFile>& result) {
+                                          std::shared_ptr<const CachedFile>& result)
+{
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return Lookup::Missing;
-    if (S_ISDIR(info.st_mode)) return Lookup::Directory;
-    if (!S_ISREG(info.st_mode)) return Lookup::Missing;
+    if (::stat(path.c_str(), &info) != 0)
+        return Lookup::Missing;
+    if (S_ISDIR(info.st_mode))
+        return Lookup::Directory;
+    if (!S_ISREG(info.st_mode))
+        return Lookup::Missing;
     if (cache_setting_ > 0) {
         // A cached file passed the folder check when it was loaded.
         std::lock_guard<std::mutex> lock(cache_mutex_);
@@ -206,8 +246,10 @@ FileService::Lookup FileService::loadFile(const fs::path& path, const std::strin
         // Symbolic links may lead out of the folder.
         std::error_code ec;
         const fs::path real = fs::canonical(path, ec);
-        if (ec) return Lookup::Missing;
-        if (!isWithin(real, directory_)) return Lookup::Outside;
+        if (ec)
+            return Lookup::Missing;
+        if (!isWithin(real, directory_))
+            return Lookup::Outside;
     }
     auto file = std::make_shared<CachedFile>();
     file->path = path;
@@ -218,7 +260,8 @@ FileService::Lookup FileService::loadFile(const fs::path& path, const std::strin
     file->mime = findMIMEType(path.filename().string());
     if (max_chunk_size_ == 0 || file->size <= max_chunk_size_) {
         std::ifstream stream(path, std::ios::binary);
-        if (!stream) return Lookup::Missing;
+        if (!stream)
+            return Lookup::Missing;
         auto content =
             std::make_shared<std::string>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
         file->size = content->size();
@@ -227,19 +270,21 @@ FileService::Lookup FileService::loadFile(const fs::path& path, const std::strin
             std::lock_guard<std::mutex> lock(cache_mutex_);
             cache_[key] = file;
         }
-    }  // else streamed from disk when it is sent, never cached
+    } // else streamed from disk when it is sent, never cached
     result = std::move(file);
     return Lookup::Found;
 }
 
 void FileService::sendForbidden(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn,
-                                const std::string& reason) {
+                                const std::string& reason)
+{
     net::createErrorPage(tcp_conn, *request, HTTPTypes::RESPONSE_CODE_FORBIDDEN, "Forbidden",
                          "The requested URL " + HTTPTypes::xml_encode(request->getResource()) + reason)
         ->send();
 }
 
-void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn) {
+void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn)
+{
     const std::string relative = getRelativeResource(request->getResource());
     const auto outside = [&] {
         PION_LOG_WARN(logger(), "Request for file outside of directory (" << getResource() << "): " << relative);
@@ -250,7 +295,7 @@ void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr
         sendForbidden(request, tcp_conn, " is a directory.");
     };
     fs::path path;
-    bool confine = false;  // the configured file may lie anywhere, a requested one only in the folder
+    bool confine = false; // the configured file may lie anywhere, a requested one only in the folder
     if (relative.empty()) {
         if (file_.empty()) {
             PION_LOG_WARN(logger(), "No file option defined (" << getResource() << ")");
@@ -315,7 +360,8 @@ void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr
     }
 }
 
-void FileService::sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const CachedFile& file) {
+void FileService::sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const CachedFile& file)
+{
     HTTPResponseWriterPtr writer = HTTPResponseWriter::create(tcp_conn, *request);
     net::HTTPResponse& response = writer->getResponse();
     response.addHeader(HTTPTypes::HEADER_LAST_MODIFIED, file.last_modified);
@@ -340,7 +386,8 @@ void FileService::sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& 
 }
 
 void FileService::handleWrite(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const fs::path& path,
-                              const std::string& key) {
+                              const std::string& key)
+{
     {
         std::lock_guard<std::mutex> lock(cache_mutex_);
         cache_.erase(key);
@@ -353,7 +400,8 @@ void FileService::handleWrite(net::HTTPRequestPtr& request, net::TCPConnectionPt
             net::sendNotFoundPage(tcp_conn, *request);
             return;
         }
-        if (!fs::remove(path, ec) || ec) throw std::runtime_error("Unable to remove the file " + request->getResource());
+        if (!fs::remove(path, ec) || ec)
+            throw std::runtime_error("Unable to remove the file " + request->getResource());
         writer->getResponse().setStatusCode(HTTPTypes::RESPONSE_CODE_NO_CONTENT);
         writer->send();
         return;
@@ -362,18 +410,26 @@ void FileService::handleWrite(net::HTTPRequestPtr& request, net::TCPConnectionPt
         net::sendNotFoundPage(tcp_conn, *request);
         return;
     }
-    const auto mode = std::ios::binary |
-                      (request->getMethod() == HTTPTypes::REQUEST_METHOD_POST ? std::ios::app : std::ios::trunc);
+    const auto mode =
+        std::ios::binary | (request->getMethod() == HTTPTypes::REQUEST_METHOD_POST ? std::ios::app : std::ios::trunc);
     std::ofstream stream(path, mode);
     stream.write(request->getContent(), static_cast<std::streamsize>(request->getContentLength()));
     stream.close();
-    if (!stream) throw std::runtime_error("Unable to write the file " + request->getResource());
-    writer->getResponse().setStatusCode(existed ? HTTPTypes::RESPONSE_CODE_NO_CONTENT : HTTPTypes::RESPONSE_CODE_CREATED);
+    if (!stream)
+        throw std::runtime_error("Unable to write the file " + request->getResource());
+    writer->getResponse().setStatusCode(existed ? HTTPTypes::RESPONSE_CODE_NO_CONTENT
+                                                : HTTPTypes::RESPONSE_CODE_CREATED);
     writer->send();
 }
 
-}  // namespace pion::plugins
+} // namespace pion::plugins
 
-pion::plugins::FileService* pion_create_FileService() { return new pion::plugins::FileService; }
+pion::plugins::FileService* pion_create_FileService()
+{
+    return new pion::plugins::FileService;
+}
 
-void pion_destroy_FileService(pion::plugins::FileService* service) { delete service; }
+void pion_destroy_FileService(pion::plugins::FileService* service)
+{
+    delete service;
+}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "pion/PionException.hpp"
 #include "pion/net/HTTPRequest.hpp"
 #include "pion/net/TCPConnection.hpp"
 #include "pion/net/WebService.hpp"
+#include "pion/PionException.hpp"
 
 #include <cstdint>
 #include <ctime>
@@ -33,37 +33,42 @@ public:
     class DirectoryNotFoundException : public PionException {
     public:
         explicit DirectoryNotFoundException(const std::string& dir)
-            : PionException("Web service directory not found: " + dir) {}
+            : PionException("Web service directory not found: " + dir)
+        {}
     };
     class NotADirectoryException : public PionException {
     public:
         explicit NotADirectoryException(const std::string& dir)
-            : PionException("Web service option is not a directory: " + dir) {}
+            : PionException("Web service option is not a directory: " + dir)
+        {}
     };
     class FileNotFoundException : public PionException {
     public:
-        explicit FileNotFoundException(const std::string& file)
-            : PionException("Web service file not found: " + file) {}
+        explicit FileNotFoundException(const std::string& file) : PionException("Web service file not found: " + file)
+        {}
     };
     class NotAFileException : public PionException {
     public:
-        explicit NotAFileException(const std::string& file)
-            : PionException("Web service option is not a file: " + file) {}
+        explicit NotAFileException(const std::string& file) : PionException("Web service option is not a file: " + file)
+        {}
     };
     class InvalidCacheException : public PionException {
     public:
         explicit InvalidCacheException(const std::string& value)
-            : PionException("Invalid value for cache option: " + value) {}
+            : PionException("Invalid value for cache option: " + value)
+        {}
     };
     class InvalidScanException : public PionException {
     public:
         explicit InvalidScanException(const std::string& value)
-            : PionException("Invalid value for scan option: " + value) {}
+            : PionException("Invalid value for scan option: " + value)
+        {}
     };
     class InvalidOptionValueException : public PionException {
     public:
         InvalidOptionValueException(const std::string& name, const std::string& value)
-            : PionException("Invalid value for " + name + " option: " + value) {}
+            : PionException("Invalid value for " + name + " option: " + value)
+        {}
     };
 
     FileService();
@@ -83,8 +88,8 @@ private:
     Lookup loadFile(const std::filesystem::path& path, const std::string& key, bool confine,
                     std::shared_ptr<const CachedFile>& result);
     void sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const CachedFile& file);
-    void handleWrite(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn,
-                     const std::filesystem::path& path, const std::string& key);
+    void handleWrite(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const std::filesystem::path& path,
+                     const std::string& key);
     void sendForbidden(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const std::string& reason);
 
     std::filesystem::path directory_;
@@ -99,7 +104,7 @@ private:
     std::set<std::string> scanned_;
 };
 
-}  // namespace pion::plugins
+} // namespace pion::plugins
 
 pion::plugins::FileService* pion_create_FileService();
 void pion_destroy_FileService(pion::plugins::FileService* service);
