@@ -280,10 +280,10 @@ void MeasureService::handleWrite(HTTPRequestPtr& request, TCPConnectionPtr& conn
                     // No document could carry such a value afterwards.
                     traceLine(controlValueRefused(pieces[0]));
                 } else if (pieces.size() == 2) {
-                    traceLine("write: [" + pieces[0] + "]=" + pieces[1]);
+                    traceLine("write: [" + escapeControlBytes(pieces[0]) + "]=" + escapeControlBytes(pieces[1]));
                     device.setValue(pieces[0], pieces[1]);
                 } else {
-                    traceLine("write without value: " + part);
+                    traceLine("write without value: " + escapeControlBytes(part));
                 }
             }
             device.handleWriteRequests();

@@ -172,6 +172,13 @@ TEST(MeasureServiceWrite, ReachesTheDeviceAndReadsBack)
         EXPECT_EQ(bodyOf(other.get("/dev/update.xml?2").body), R"(<update><data id="2">77</data></update></xmeasure>)");
         EXPECT_EQ(bodyOf(other.post("/dev/write.xml", "1=KV").body),
                   R"(<write><data id="1">KV</data></write></xmeasure>)");
+
+        // A line feed in a request must not start a trace line of its own.
+        EXPECT_EQ(other.post("/dev/write.xml", "1=K\nV&x\ny").status, 200u);
+        const std::string traced = server.server->standardError();
+        EXPECT_THAT(traced, HasSubstr("write: [1]=K\\x0AV\n"));
+        EXPECT_THAT(traced, HasSubstr("write without value: x\\x0Ay\n"));
+        EXPECT_THAT(traced, Not(HasSubstr("\nV\n")));
     }
 }
 

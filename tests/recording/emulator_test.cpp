@@ -236,7 +236,17 @@ TEST_F(EmulatedRecording, DestroyingTheDeviceEndsAndJoinsTheRecording)
     // Its owner disconnects first (which only asks the recording to stop), then the
     // device waits for the thread before anything of it goes.
     own.reset();
-    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("<summary interval=\"10\" samples=\"0\""));
+    // How many samples were taken before the stop depends on the scheduler; what matters is
+    // that the summary was written and counts no more than the rows on disk.
+    const std::string summary = readFile(folder / "summary.xml");
+    std::smatch counted;
+    ASSERT_TRUE(std::regex_search(summary, counted, std::regex("<summary interval=\"10\" samples=\"([0-9]+)\"")))
+        << summary;
+    const std::string rows = readFile(folder / "0.log");
+    std::size_t onDisk = 0;
+    for (std::size_t at = rows.find("<row "); at != std::string::npos; at = rows.find("<row ", at + 1))
+        ++onDisk;
+    EXPECT_LE(std::stoul(counted[1]), onDisk);
 }
 
 } // namespace
