@@ -29,8 +29,6 @@ constexpr int tableFailures = 10;
 // Part numbers travel as one byte.
 constexpr int maxTableParts = 256;
 
-const char* const asterisks29 = "*****************************";
-
 // One attempt of the frame in the transmit buffer, without retries; failures are traced
 // with the prefix.
 int exchangeOnce(Protocol& link, const char* prefix)
@@ -281,10 +279,7 @@ int readTablePart(Protocol& link, const TableCommand& table, int part, std::stri
     }
     const std::uint8_t code = link.replyCode();
     if (code != table.moreParts && code != table.lastPart) {
-        std::cout << "********* ERROR *********" << std::endl
-                  << table.name << part << ", data) - reply error" << std::endl
-                  << " code = 0x" << std::hex << static_cast<unsigned>(code) << std::dec << std::endl
-                  << asterisks29 << std::endl;
+        printErrorBlock(std::cout, table.name + std::to_string(part) + ", data) - reply error", replyCodeDetail(code));
         return Protocol::rxError;
     }
     data.append(reinterpret_cast<const char*>(link.replyPayload()),
@@ -435,11 +430,5 @@ void Device::initialize()
     if (link && !decodeStructure(data))
         return;
 
-    std::cout << std::endl
-              << std::endl
-              << asterisks29 << std::endl
-              << asterisks29 << std::endl
-              << std::endl
-              << std::endl
-              << "Device::initialize() - finished" << std::endl;
+    printInitializeFinished(std::cout);
 }

@@ -28,8 +28,6 @@ const EntryDescription loginKey(typecode::hex, 5, 0, 8);
 const EntryDescription loginMode(typecode::hex, 5, 8, 1);
 const EntryDescription hostKey(typecode::hex, 4, 0, 8);
 
-const char* const asterisks29 = "*****************************";
-
 } // namespace
 
 // --- lookups and requests ---
@@ -215,9 +213,7 @@ void Device::handleUpdateRequests()
 {
     Lock lock(mutex);
     if (!link) {
-        std::cout << "********* ERROR *********" << std::endl;
-        std::cerr << "Device::handleUpdateRequests() - no protocol" << std::endl;
-        std::cout << "*************************" << std::endl;
+        printNoLinkBlock(std::cout, std::cerr, "Device::handleUpdateRequests() - no protocol");
         return;
     }
     guardedExchange(std::cout, nullptr, [&](Protocol& link) -> int {
@@ -284,18 +280,12 @@ int Device::exchangeDirect(std::uint8_t command, const EntryDescription& descrip
         const char* const replyError =
             reading ? "Device::readValueDirect() - reply error" : "Device::writeValueDirect() - reply error";
         if (link.replyCode() != linkcmd::rangeReply) {
-            std::cerr << "********* ERROR *********" << std::endl
-                      << replyError << std::endl
-                      << " code = 0x" << std::hex << static_cast<unsigned>(link.replyCode()) << std::dec << std::endl
-                      << asterisks29 << std::endl;
+            printErrorBlock(std::cerr, replyError, replyCodeDetail(link.replyCode()));
             return Protocol::rxError;
         }
         if (reading) {
             if (link.receivedLength() != description.size + 5) {
-                std::cerr << "********* ERROR *********" << std::endl
-                          << replyError << std::endl
-                          << " size error" << std::endl
-                          << asterisks29 << std::endl;
+                printErrorBlock(std::cerr, replyError, " size error");
                 return Protocol::rxError;
             }
             std::copy(link.replyPayload(), link.replyPayload() + description.size, destination);

@@ -95,7 +95,7 @@ void DataStreamWriter::sendRow()
             [self = shared_from_this()](const boost::system::error_code& error) { self->written(error); });
     } catch (const std::exception&) {
         // No further row or chunk: the client sees the response cut off.
-        traceLine(std::cerr, "******** ERROR");
+        traceBrokenResponse(std::cerr);
         writer->getTCPConnection()->close();
     }
 }

@@ -84,7 +84,7 @@ void ZdatDownload::written(const boost::system::error_code& error)
         sendPiece();
     } catch (const std::exception&) {
         // No further piece: the client sees the response cut off.
-        traceLine(std::cerr, "******** ERROR");
+        traceBrokenResponse(std::cerr);
         response->getTCPConnection()->close();
     }
 }
