@@ -1,6 +1,7 @@
 #include "MeasureService.h"
 
 #include "DocumentReply.h"
+#include "ItemPaths.h"
 #include "Multipart.h"
 #include "NodeWriter.h"
 #include "ParameterParts.h"
@@ -104,8 +105,8 @@ void MeasureService::sendConfig(HTTPRequestPtr& request, TCPConnectionPtr& conne
     std::string fileName;
     if (device.isConnected()) {
         // The name comes from the values held before the refresh below.
-        fileName = valueAt(device, ":$DEVICE:$SYSTEM:$DEVTYPE") + "_config_" +
-                   valueAt(device, ":$DEVICE:$SYSTEM:$SERIAL") + ".xml";
+        fileName =
+            valueAt(device, itempath::deviceType) + "_config_" + valueAt(device, itempath::serialNumber) + ".xml";
         device.requestUpdateAll();
         device.handleUpdateRequests();
         device.writeStructure(reply.writer, true);

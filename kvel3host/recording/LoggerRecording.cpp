@@ -3,6 +3,7 @@
 #include "Logger.h"
 
 #include "Device.h"
+#include "ItemPaths.h"
 #include "LogFile.h"
 #include "NewMeasurementFolder.h"
 #include "RecordingStartFiles.h"
@@ -26,8 +27,6 @@ using Lock = boost::unique_lock<boost::recursive_mutex>;
 
 // Every log file covers this span of the sampling schedule.
 const std::int64_t logFileSpan = 30LL * 60 * 1000000;
-
-const char* const serialPath = ":$DEVICE:$SYSTEM:$SERIAL";
 
 // Selections are looked up this many at a time under one hold of the device lock.
 const std::size_t lookupSlice = 2048;
@@ -150,7 +149,7 @@ void Logger::run()
     WriteTrouble trouble;
     try {
         deviceLock.lock();
-        if (FolderEntry* entry = owner->findEntry(serialPath))
+        if (FolderEntry* entry = owner->findEntry(itempath::serialNumber))
             serial = owner->getValueText(entry);
         deviceLock.unlock();
         std::uint64_t tables = 0;

@@ -1,6 +1,7 @@
 #include "ConfigurationDecoder.h"
 
 #include "Data.h"
+#include "ItemPaths.h"
 #include "TypeCodes.h"
 
 #include <iostream>
@@ -47,7 +48,7 @@ std::vector<std::string> splitNameTable(const std::string& data)
         position += 1 + length;
     }
     if (!names.empty())
-        names[0] = "$DEVICE";
+        names[0] = itempath::rootName;
     return names;
 }
 
