@@ -209,11 +209,14 @@ TEST_F(Stream, AClientThatGoesAwayLeavesNothingBehind)
     const std::string pid = std::to_string(machine.server->pid());
     const std::string fds = "/proc/" + pid + "/fd";
     const std::string threads = "/proc/" + pid + "/task";
+    // A leak shows as more than the count before; fewer is an earlier connection that the
+    // server let go of only now, which a slow (sanitizer) build makes likely.
     const auto settled = [&](std::size_t fdCount, std::size_t threadCount) {
+        const auto back = [&] { return entriesIn(fds) <= fdCount && entriesIn(threads) <= threadCount; };
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while ((entriesIn(fds) != fdCount || entriesIn(threads) != threadCount) && Clock::now() < deadline)
+        while (!back() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return entriesIn(fds) == fdCount && entriesIn(threads) == threadCount;
+        return back();
     };
     std::size_t fdCount = entriesIn(fds);
     do {
@@ -230,7 +233,8 @@ TEST_F(Stream, AClientThatGoesAwayLeavesNothingBehind)
         EXPECT_GT(entriesIn(fds), fdCount) << kind;
         reply.close();
         EXPECT_TRUE(settled(fdCount, threadCount))
-            << kind << ": " << entriesIn(fds) << " descriptors, " << entriesIn(threads) << " threads";
+            << kind << ": " << entriesIn(fds) << " descriptors (" << fdCount << " before), " << entriesIn(threads)
+            << " threads (" << threadCount << " before)";
     }
 }
 
