@@ -6,6 +6,7 @@
 #include "DeviceTrace.h"
 #include "NodeWriter.h"
 #include "RangeWalk.h"
+#include "TimeText.h"
 
 #include "LinkCommands.h"
 #include "movra/exception/io_error.h"
@@ -13,8 +14,6 @@
 #include "movra/xml/ixmlbasestream.h"
 #include "Protocol.h"
 #include "TypeCodes.h"
-
-#include <boost/date_time/posix_time/posix_time.hpp>
 
 #include <algorithm>
 #include <iostream>
@@ -193,9 +192,7 @@ std::vector<std::string> Device::resolveIds(const std::vector<std::string>& sele
 void Device::writeStatus(movra::xml::oxmlbasestream& out)
 {
     Lock lock(mutex);
-    // boost writes the fraction only when it is not 0.
-    const std::string now =
-        boost::posix_time::to_iso_extended_string(boost::posix_time::microsec_clock::universal_time());
+    const std::string now = universalDateTime();
     NodeWriter(out)
         .start("deviceStatus")
         .attribute("status", link ? "connected" : "disconnected")

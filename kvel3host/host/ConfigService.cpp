@@ -3,7 +3,7 @@
 #include "ConfigLocation.h"
 #include "DocumentReply.h"
 #include "EventLogFront.h"
-#include "LocalDateTime.h"
+#include "TimeText.h"
 #include "NodeWriter.h"
 #include "ParameterMap.h"
 #include "ParameterParts.h"

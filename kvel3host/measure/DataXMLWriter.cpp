@@ -3,13 +3,11 @@
 #include "Device.h"
 #include "NodeWriter.h"
 #include "ParameterMap.h"
+#include "TimeText.h"
 #include "TracedWebService.h"
 
-#include <boost/date_time/c_local_time_adjustor.hpp>
-#include <boost/date_time/posix_time/posix_time.hpp>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 
-#include <cinttypes>
-#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -17,18 +15,6 @@ namespace {
 const std::string lineFeed = "\n";
 
 } // namespace
-
-std::string durationText(std::int64_t microseconds)
-{
-    const std::int64_t seconds = microseconds / 1000000;
-    const std::int64_t fraction = microseconds % 1000000;
-    char text[48];
-    int length = std::snprintf(text, sizeof text, "%02" PRId64 "%02" PRId64 "%02" PRId64, seconds / 3600,
-                               seconds / 60 % 60, seconds % 60);
-    if (fraction != 0)
-        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ".%06" PRId64, fraction);
-    return text;
-}
 
 DataXMLWriter::DataXMLWriter(Device* device) : DataStreamWriter(device, "application/zdat"), xml(text, true) {}
 
@@ -60,12 +46,9 @@ void DataXMLWriter::writeHead()
     movra::xml::document declaration;
     xml.writeDeclaration(declaration);
     out.text(lineFeed);
-    // boost writes the fraction only when it is not zero.
-    const boost::posix_time::ptime localTime =
-        boost::date_time::c_local_adjustor<boost::posix_time::ptime>::utc_to_local(startTime);
     out.start("zdat")
-        .attribute("time", boost::posix_time::to_iso_extended_string(startTime) + "Z")
-        .attribute("localtime", boost::posix_time::to_iso_extended_string(localTime))
+        .attribute("time", universalIsoTime(startTime))
+        .attribute("localtime", extendedIsoTime(toLocalTime(startTime)))
         .attribute("interval", interval)
         .attribute("samples", samples)
         .text(lineFeed);

@@ -38,7 +38,3 @@ private:
     Clock::time_point next;
     Clock::duration step{};
 };
-
-// A duration in the basic ISO form: hours in at least two digits, minutes and seconds in two,
-// and "." with six digits of microseconds when those are not zero (1.5 s: "000001.500000").
-std::string durationText(std::int64_t microseconds);

@@ -3,7 +3,7 @@
 #include "DeviceKey.h"
 #include "DeviceTrace.h"
 #include "DocumentReply.h"
-#include "LocalDateTime.h"
+#include "TimeText.h"
 #include "NodeWriter.h"
 
 #include "movra/io/macaddress.h"

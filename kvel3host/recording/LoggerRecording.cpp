@@ -7,7 +7,7 @@
 #include "LogFile.h"
 #include "NewMeasurementFolder.h"
 #include "RecordingStartFiles.h"
-#include "RowTime.h"
+#include "TimeText.h"
 #include "Summary.h"
 #include "WriteTrouble.h"
 

@@ -3,7 +3,6 @@
 #include <boost/date_time/posix_time/ptime.hpp>
 #include <boost/filesystem/path.hpp>
 
-#include <string>
 #include <system_error>
 
 class Device;
@@ -11,13 +10,6 @@ class Device;
 // The documents a recording writes into its measurement folder when it starts. Each file
 // is created or truncated and written whole; one that cannot be written whole is left out
 // and its error returned.
-
-// "YYYY-MM-DDTHH:MM:SS", followed by "." and six digits of microseconds only when they
-// are not zero.
-std::string extendedIsoTime(const boost::posix_time::ptime& time);
-
-// The same instant in the machine's local time.
-boost::posix_time::ptime toLocalTime(const boost::posix_time::ptime& universal);
 
 // `measurement.xml`, indented: the start time in UTC (with "Z") and local time, the
 // interval in milliseconds and the samples asked for.
