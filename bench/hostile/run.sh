@@ -20,9 +20,7 @@ build=${1:-build/bench}
 runs=${2:-3}
 seconds=${3:-10}
 
-if [ ! -d "$build" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target kvel3host kvel3-emulator bench_hostile_client >/dev/null
 server_binary=${SERVER:-$build/kvel3host/kvel3host}
 emulator=$build/tools/emulator/kvel3-emulator

@@ -6,10 +6,11 @@ Generates the points into a temporary file, then alternates runs of the C++ driv
 the same file. Reports median fit times, heap bytes allocated by one fit, peak RSS growth
 across the fits, the time ratio, and checks that the coefficients agree to 1e-9 relative.
 
-  bench/math/run_polyfit_bench.py [--exe build/<dir>/bench/math/bench_math_polyfit]
-                                  [--points 100000] [--degree 5] [--runs 5] [--reps 11]
+  bench/math/run_polyfit_bench.py [--exe DRIVER] [--points 100000] [--degree 5] [--runs 5] [--reps 11]
 
-Installs Debian's python3-numpy first (so run it with /usr/bin/python3).
+Runs from a fresh clone: it installs Debian's python3-numpy and what building the benchmarks
+needs (so run it with /usr/bin/python3) and builds the driver in build/bench (configured when new,
+RelWithDebInfo). --exe names a driver built elsewhere instead, and nothing is built.
 """
 import argparse
 import os
@@ -80,7 +81,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.dirname(os.path.dirname(here))
     parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", default=os.path.join(root, "build/math/bench/math/bench_math_polyfit"))
+    parser.add_argument("--exe")
     parser.add_argument("--points", type=int, default=100_000)
     parser.add_argument("--degree", type=int, default=5)
     parser.add_argument("--runs", type=int, default=5)
@@ -91,7 +92,15 @@ def main():
     if args.numpy_worker:
         numpy_worker(args.numpy_worker[0], args.degree, args.reps, args.memory)
         return 0
-    subprocess.run([os.path.join(root, "scripts/setup"), "python3-numpy"], check=True)
+    subprocess.run([os.path.join(root, "scripts/setup"), "python3-numpy", "libbenchmark-dev"], check=True)
+    if not args.exe:
+        build = os.path.join(root, "build/bench")
+        if not os.path.exists(os.path.join(build, "build.ninja")):
+            subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                           check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", build, "--target", "bench_math_polyfit"], check=True,
+                       stdout=subprocess.DEVNULL)
+        args.exe = os.path.join(build, "bench/math/bench_math_polyfit")
 
     import numpy as np
 

@@ -12,14 +12,15 @@
 #   4. Benchmark without a baud limit: requests per second and the server's CPU per request.
 # Figures are medians of RUNS runs.
 #   bench/measure/run.sh [BUILD_DIR] [RUNS] [SECONDS]
-# Installs wrk first.
+# BUILD_DIR defaults to build/bench (configured here when new, RelWithDebInfo). Installs wrk first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/setup libbenchmark-dev libexpat1-dev wrk python3
-build=${1:-build/measure}
+build=${1:-build/bench}
 runs=${2:-3}
 seconds=${3:-10}
 
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target kvel3host kvel3-emulator bench_measure_faulty_device >/dev/null
 
 work=$(mktemp -d /tmp/measure-bench-XXXXXX)

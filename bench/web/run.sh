@@ -3,15 +3,17 @@
 # loopback, measured alternately in the same run, then a 20 s soak with 64 connections that
 # checks for errors and for leaked descriptors and threads.
 #   bench/web/run.sh [BUILD_DIR] [RUNS] [SECONDS]
+# BUILD_DIR defaults to build/bench (configured here when new, RelWithDebInfo).
 # Installs wrk and nginx-light first. Where systemd runs, Debian's nginx package also starts
 # nginx's own server on port 80; `systemctl disable --now nginx` stops it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/setup libbenchmark-dev libexpat1-dev wrk nginx-light python3
-build=${1:-build/web}
+build=${1:-build/bench}
 runs=${2:-5}
 seconds=${3:-10}
 
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target bench_web_server >/dev/null
 work=$(mktemp -d /tmp/web-bench-XXXXXX)
 chmod 755 "$work"
