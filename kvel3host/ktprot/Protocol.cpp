@@ -1,9 +1,10 @@
 #include "Protocol.h"
 
+#include "ProtocolTrace.h"
+
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
 
-#include <iomanip>
 #include <iostream>
 
 namespace {
@@ -28,22 +29,6 @@ inline std::uint16_t crcUpdate(std::uint16_t crc, std::uint8_t byte)
     for (int bit = 0; bit < 8; ++bit)
         crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
     return crc;
-}
-
-// Bytes from maskFrom up to maskTo are shown as "**".
-void printBytes(const std::uint8_t* data, int length, int maskFrom = -1, int maskTo = -1)
-{
-    std::ostream& out = std::clog;
-    const char fill = out.fill('0');
-    out << std::hex;
-    for (int i = 0; i < length; ++i) {
-        if (maskFrom >= 0 && i >= maskFrom && i < maskTo)
-            out << "** ";
-        else
-            out << std::setw(2) << static_cast<unsigned>(data[i]) << ' ';
-    }
-    out << std::dec;
-    out.fill(fill);
 }
 
 } // namespace
@@ -127,7 +112,7 @@ int Protocol::transmit()
 // buffer, so that the next attempt of an exchange sends the request again.
 void Protocol::transmitEmptyFrame()
 {
-    std::cerr << "transmitEmptyFrame()" << std::endl;
+    traceEmptyFrameSent(std::cerr);
     port_->send(emptyFrame, sizeof emptyFrame);
 }
 
@@ -146,7 +131,7 @@ int Protocol::receiveFrame(int timeoutMs)
         if (rawPosition_ >= rawCount_) {
             if (remaining <= 0) {
                 countError();
-                std::cerr << "KTPROT_RX_TIMEOUT B" << std::endl;
+                traceReceiveTimeUsedUp(std::cerr);
                 return rxTimeout;
             }
             const int n = port_->receive(raw_, bufferSize, remaining, 1);
@@ -155,11 +140,11 @@ int Protocol::receiveFrame(int timeoutMs)
                 rawPosition_ = 0;
             } else if (n == 0) {
                 countError();
-                std::cerr << "KTPROT_RX_TIMEOUT A" << std::endl;
+                traceNothingReceived(std::cerr);
                 return rxTimeout;
             } else {
                 countError();
-                std::cerr << "KTPROT_RX_ERROR" << std::endl;
+                traceReceiveError(std::cerr);
                 return rxError;
             }
         }
@@ -202,7 +187,7 @@ int Protocol::receiveFrame(int timeoutMs)
             if (rxLength_ >= bufferSize) {
                 rxState_ = idle;
                 countError();
-                std::cerr << "KTPROT_RX_ERROR" << std::endl;
+                traceReceiveError(std::cerr);
                 return rxError;
             }
             rxFrame_[rxLength_++] = static_cast<std::uint8_t>(value);
@@ -214,19 +199,17 @@ int Protocol::receiveFrame(int timeoutMs)
 int Protocol::check_frame()
 {
     if (rxLength_ <= 4) {
-        std::cerr << "check_frame rx size to small" << std::endl;
+        traceFrameTooShort(std::cerr);
         countError();
         return rxError;
     }
     if (rxCrc_ != 0) {
-        std::cerr << "check_frame crc error" << std::endl;
+        traceFrameCrcError(std::cerr);
         countError();
         return crcError;
     }
     if (rxFrame_[1] != sequence_) {
-        std::cerr << "check_frame txseq!=rxseq" << std::endl
-                  << "            " << static_cast<unsigned>(sequence_) << "!=" << static_cast<unsigned>(rxFrame_[1])
-                  << std::endl;
+        traceSequenceMismatch(std::cerr, sequence_, rxFrame_[1]);
         countError();
         return sequenceError;
     }
@@ -240,7 +223,7 @@ int Protocol::doTxRx(int timeoutMs, int retries)
     int result = success;
     while (attempts > 0) {
         if (transmit() != success) {
-            std::cerr << "doTxRx() tx error" << std::endl;
+            traceTransmitFailed(std::cerr);
             result = txError;
             --attempts;
             continue;
@@ -249,9 +232,7 @@ int Protocol::doTxRx(int timeoutMs, int retries)
             const int received = receiveFrame(timeoutMs);
             if (received != success) {
                 result = received;
-                std::cerr << "doTxRx() rx error" << std::endl << "last Tx packet was:" << std::endl;
-                printTxFrame();
-                std::clog << std::endl;
+                traceReceiveFailed(std::cerr, std::clog, sentDump());
                 --attempts;
                 break;
             }
@@ -260,15 +241,11 @@ int Protocol::doTxRx(int timeoutMs, int retries)
                 return success;
             if (checked == sequenceError) {
                 // An old reply: ask for nothing new and listen again with the full time.
-                std::cerr << "doTxRx() old seq -> restart Rx" << std::endl << "last Tx packet was:" << std::endl;
-                printTxFrame();
-                std::clog << std::endl << "last Rx packet was:" << std::endl;
-                printRxFrame();
-                std::clog << std::endl;
+                traceStaleReply(std::cerr, std::clog, sentDump(), receivedDump());
                 transmitEmptyFrame();
                 continue;
             }
-            std::cerr << "doTxRx() check rx error" << std::endl;
+            traceReplyRejected(std::cerr);
             result = checked;
             --attempts;
             break;
@@ -299,17 +276,27 @@ void Protocol::markSecret()
     secretSequences_.set(sequence_);
 }
 
-void Protocol::printTxFrame() const
+FrameDump Protocol::sentDump() const
 {
     // The CRC follows from the key bytes, so it is masked with them; DLE ETX is not.
-    printBytes(txBuffer_, txLength_, secretFrom_, txLength_ - 2);
+    return {txBuffer_, txLength_, secretFrom_, txLength_ - 2};
+}
+
+FrameDump Protocol::receivedDump() const
+{
+    // While a key-bearing request is outstanding, every frame may echo its key.
+    const bool secret = secretFrom_ >= 0 || (rxLength_ > 1 && secretSequences_.test(rxFrame_[1]));
+    return {rxFrame_, rxLength_, secret ? 3 : -1, rxLength_};
+}
+
+void Protocol::printTxFrame() const
+{
+    printFrameBytes(std::clog, sentDump());
 }
 
 void Protocol::printRxFrame() const
 {
-    // While a key-bearing request is outstanding, every frame may echo its key.
-    const bool secret = secretFrom_ >= 0 || (rxLength_ > 1 && secretSequences_.test(rxFrame_[1]));
-    printBytes(rxFrame_, rxLength_, secret ? 3 : -1, rxLength_);
+    printFrameBytes(std::clog, receivedDump());
 }
 
 std::uint8_t Protocol::takeReplyByte()

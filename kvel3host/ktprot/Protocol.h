@@ -6,6 +6,8 @@
 
 #include "LinkPort.h"
 
+struct FrameDump;
+
 namespace movra {
 namespace io {
 class serialInterface;
@@ -56,6 +58,8 @@ public:
     int doTxRx(int timeoutMs, int retries);
     void countError();
     void clearErrors();
+    // The dumps of the frame last sent and the frame last received, on std::clog without a
+    // line end (key bytes as "**", see markSecret).
     void printTxFrame() const;
     void printRxFrame() const;
     // The bytes put from here to the end of the frame are key bytes: the dumps show them as
@@ -89,6 +93,8 @@ public:
 private:
     void append(std::uint8_t byte);
     void startFrame();
+    FrameDump sentDump() const;
+    FrameDump receivedDump() const;
 
     int rawCount_;
     int rawPosition_;
