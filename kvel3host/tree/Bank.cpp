@@ -2,6 +2,7 @@
 
 #include "LinkCommands.h"
 #include "Protocol.h"
+#include "TreeTrace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,13 +15,6 @@ namespace {
 bool inside(unsigned address, unsigned count, std::size_t size)
 {
     return std::uint64_t(address) + count <= size;
-}
-
-void reportOutOfBounds(const char* what, unsigned address, unsigned count, std::size_t size)
-{
-    std::cout << what << std::endl
-              << "       index: " << address << " size: " << count << std::endl
-              << "       data.size(): " << size << std::endl;
 }
 
 } // namespace
@@ -70,7 +64,7 @@ void Bank::markClean(unsigned address, unsigned count)
 void Bank::writeData(const std::uint8_t* source, unsigned address, unsigned count)
 {
     if (!inside(address, count, data_.size())) {
-        reportOutOfBounds("ERROR: Bank::writeData  -  write out of bounds", address, count, data_.size());
+        traceBankWriteOutOfBounds(std::cout, address, count, data_.size());
         return;
     }
     for (unsigned i = 0; i < count; ++i)
@@ -80,7 +74,7 @@ void Bank::writeData(const std::uint8_t* source, unsigned address, unsigned coun
 void Bank::readData(std::uint8_t* destination, unsigned address, unsigned count) const
 {
     if (!inside(address, count, data_.size())) {
-        reportOutOfBounds("ERROR: Bank::readData  -  read out of bounds", address, count, data_.size());
+        traceBankReadOutOfBounds(std::cout, address, count, data_.size());
         return;
     }
     for (unsigned i = 0; i < count; ++i)

@@ -2,6 +2,7 @@
 
 #include "Data.h"
 #include "ItemPaths.h"
+#include "TreeTrace.h"
 #include "TypeCodes.h"
 
 #include <iostream>
@@ -26,12 +27,6 @@ std::unique_ptr<FolderEntry> makeItem(BankMap& banks, int type, int nameIndex, i
         return std::make_unique<Data<float>>(banks, type, nameIndex, bankNumber, count, size, itemId);
     default: return std::make_unique<Data<double>>(banks, type, nameIndex, bankNumber, count, size, itemId);
     }
-}
-
-void indent(int depth)
-{
-    for (int i = 0; i < depth; ++i)
-        std::cerr << "  ";
 }
 
 } // namespace
@@ -87,8 +82,7 @@ std::unique_ptr<FolderEntry> ConfigurationDecoder::parseEntry(const std::string&
             if (depth_ >= maxDepth)
                 throw Malformed("folders nested deeper than " + std::to_string(maxDepth));
             auto folder = std::make_unique<Folder>(banks, typecode::folder, nameIndex, 0, 0, 0, 0);
-            indent(depth_);
-            std::cerr << "DIR " << names_[static_cast<std::size_t>(nameIndex)] << '\n';
+            traceFolderDecoded(std::cerr, depth_, names_[static_cast<std::size_t>(nameIndex)]);
             ++depth_;
             for (unsigned i = 0; i < count; ++i) {
                 std::unique_ptr<FolderEntry> child = parseEntry(description, position, path);
@@ -107,8 +101,7 @@ std::unique_ptr<FolderEntry> ConfigurationDecoder::parseEntry(const std::string&
         const std::string id = std::to_string(itemCounter);
         pathToId[path] = id;
         idToEntry[id] = item.get();
-        indent(depth_);
-        std::cerr << type << ' ' << path << '[' << count << "] " << bankNumber << '\n';
+        traceItemDecoded(std::cerr, depth_, type, path, count, bankNumber);
         return item;
     } catch (const std::length_error&) {
         throw Malformed("bank " + std::to_string(bankNumber) + " grows past 64 KiB");

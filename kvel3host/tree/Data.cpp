@@ -1,5 +1,6 @@
 #include "Data.h"
 
+#include "TreeTrace.h"
 #include "TypeCodes.h"
 
 #include <boost/lexical_cast.hpp>
@@ -168,7 +169,7 @@ void storeElements(Bank& bank, std::uint32_t offset, std::uint32_t count, const 
 {
     const std::vector<std::string> tokens = splitAtBlanks(text);
     if (tokens.size() != count) {
-        std::cerr << "Array write size mismatch" << std::endl;
+        traceArrayWriteSizeMismatch(std::cerr);
         return;
     }
     std::vector<unsigned char> bytes(std::size_t(count) * sizeof(T));
@@ -229,7 +230,7 @@ void Data<unsigned char>::setValueString(const std::string& text)
     } else if (type == typecode::hex) {
         const std::size_t digits = 2 * std::size_t(count);
         if (text.size() > digits) {
-            std::cerr << "Error hex data write: size should be " << digits << " is " << text.size() << std::endl;
+            traceHexWriteTooLong(std::cerr, digits, text.size());
             return;
         }
         const std::string padded = std::string(digits - text.size(), '0') + text;

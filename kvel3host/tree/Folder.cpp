@@ -1,6 +1,7 @@
 #include "Folder.h"
 
 #include "NodeWriter.h"
+#include "TreeTrace.h"
 
 #include "movra/xml/attributemap.h"
 #include "movra/xml/failure.h"
@@ -54,7 +55,7 @@ void Folder::loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::s
             return;
         if (in.expectTag("folder", attrs)) {
             const std::string name = nameAttribute(attrs);
-            std::cerr << "loading folder " << name << std::endl;
+            traceLoadingFolder(std::cerr, name);
             FolderEntry* child = findChild(name, names);
             if (child && child->isFolder())
                 child->loadValues(in, names);
