@@ -1,5 +1,7 @@
 #include "FolderSize.h"
 
+#include "DocumentsTrace.h"
+
 #include <boost/filesystem/operations.hpp>
 
 #include <exception>
@@ -12,9 +14,9 @@ std::uint64_t folderSize(const boost::filesystem::path& folder)
         try {
             total += boost::filesystem::file_size(it->path());
         } catch (const std::exception& e) {
-            std::cout << it->path().filename().string() << ' ' << e.what() << std::endl;
+            traceEntryFailed(std::cout, it->path().filename().string(), e.what());
         } catch (...) {
-            std::cout << it->path().filename().string() << " unknown exception" << std::endl;
+            traceEntryFailedUnknown(std::cout, it->path().filename().string());
         }
     }
     return total;

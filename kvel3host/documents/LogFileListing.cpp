@@ -1,5 +1,6 @@
 #include "LogFileListing.h"
 
+#include "DocumentsTrace.h"
 #include "FolderSize.h"
 #include "MeasurementFolderName.h"
 #include "Summary.h"
@@ -63,9 +64,9 @@ void writeLogFiles(movra::xml::oxmlbasestream& out, const boost::filesystem::pat
         try {
             writeEntry(out, base / name, name);
         } catch (const std::exception& e) {
-            std::cout << name << ' ' << e.what() << std::endl;
+            traceEntryFailed(std::cout, name, e.what());
         } catch (...) {
-            std::cout << name << " unknown exception" << std::endl;
+            traceEntryFailedUnknown(std::cout, name);
         }
     }
     writeEndTag(out);
