@@ -7,8 +7,9 @@
 #include "LogFile.h"
 #include "NewMeasurementFolder.h"
 #include "RecordingStartFiles.h"
-#include "TimeText.h"
+#include "RecordingTrace.h"
 #include "Summary.h"
+#include "TimeText.h"
 #include "WriteTrouble.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -188,10 +189,10 @@ void Logger::run()
             file.reset();
         }
     } catch (const std::exception& e) {
-        std::cout << e.what() << std::endl;
+        traceRecordingFailed(std::cout, e.what());
     } catch (...) {
         // Above all the interruption of the sleep by `stop`.
-        std::cout << "interrupted by exception" << std::endl;
+        traceRecordingInterrupted(std::cout);
     }
 
     if (deviceLock.owns_lock())
@@ -208,7 +209,7 @@ void Logger::run()
         summary.setSerial(serial);
         trouble.write(where / "summary.xml", summary.save(where));
     } catch (const std::exception& e) {
-        std::cout << e.what() << std::endl;
+        traceSummaryFailed(std::cout, e.what());
     }
     finished = true;
 }
