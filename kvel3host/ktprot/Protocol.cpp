@@ -13,6 +13,11 @@ constexpr std::uint8_t DLE = 0x10;
 constexpr std::uint8_t STX = 0x02;
 constexpr std::uint8_t ETX = 0x03;
 constexpr std::uint8_t STUFF = 0x1B;
+// The second byte of every request body, after the sequence byte.
+constexpr std::uint8_t requestMarker = 0xFF;
+// CRC-16/MODBUS: the reflected polynomial 0x8005 and the initial value.
+constexpr std::uint16_t crcPolynomial = 0xA001;
+constexpr std::uint16_t crcSeed = 0xFFFF;
 constexpr int errorLimit = 5;
 
 // Room kept at the end of the transmit buffer for the stuffed CRC and DLE ETX.
@@ -27,7 +32,7 @@ inline std::uint16_t crcUpdate(std::uint16_t crc, std::uint8_t byte)
 {
     crc ^= byte;
     for (int bit = 0; bit < 8; ++bit)
-        crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+        crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ crcPolynomial) : static_cast<std::uint16_t>(crc >> 1);
     return crc;
 }
 
@@ -44,8 +49,8 @@ Protocol::Protocol(std::unique_ptr<LinkPort> port)
       port_(std::move(port)),
       txLength_(0),
       rxLength_(0),
-      rxCrc_(0xFFFF),
-      txCrc_(0xFFFF),
+      rxCrc_(crcSeed),
+      txCrc_(crcSeed),
       sequence_(0),
       rxState_(idle),
       replyPosition_(0),
@@ -61,13 +66,13 @@ void Protocol::beginFrame()
     txBuffer_[0] = DLE;
     txBuffer_[1] = STX;
     txLength_ = 2;
-    txCrc_ = 0xFFFF;
+    txCrc_ = crcSeed;
     txOverflow_ = false;
     secretFrom_ = -1;
     ++sequence_;
     secretSequences_.reset(sequence_);
     putByte(sequence_);
-    putByte(0xFF);
+    putByte(requestMarker);
 }
 
 void Protocol::append(std::uint8_t byte)
@@ -119,7 +124,7 @@ void Protocol::transmitEmptyFrame()
 void Protocol::startFrame()
 {
     rxLength_ = 0;
-    rxCrc_ = 0xFFFF;
+    rxCrc_ = crcSeed;
     rxState_ = inside;
 }
 

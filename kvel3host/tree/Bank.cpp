@@ -30,7 +30,7 @@ unsigned Bank::allocate(unsigned count)
         return first;
     if (std::uint64_t(first) + count > maxImageSize)
         throw std::length_error("Bank::allocate - bank image larger than 65536 bytes");
-    data_.resize(first + count, 0x2A);
+    data_.resize(first + count, unreadByte);
     // The entry that ended the image so far becomes the first added byte's state.
     state_.resize(data_.size() + 1);
     std::fill(state_.begin() + first, state_.end() - 1, std::int32_t(updateRequested));

@@ -18,10 +18,13 @@ public:
     // Range headers carry a 16-bit address.
     static constexpr unsigned maxImageSize = 65536;
 
+    // What a byte of the image holds before the device's value has been read into it ('*').
+    static constexpr std::uint8_t unreadByte = 0x2A;
+
     Bank();
     virtual ~Bank();
 
-    // Appends count bytes (0x2A, marked for update) and returns the address of the first.
+    // Appends count bytes (`unreadByte`, marked for update) and returns the address of the first.
     // Throws std::length_error when the image would outgrow what a range header can address.
     unsigned allocate(unsigned count);
 
