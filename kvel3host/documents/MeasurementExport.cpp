@@ -1,7 +1,6 @@
 #include "MeasurementExport.h"
 
 #include "Summary.h"
-#include "XmlCopy.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -14,7 +13,7 @@ void exportMeasurement(movra::xml::oxmlbasestream& out, const boost::filesystem:
 }
 
 MeasurementExport::MeasurementExport(movra::xml::oxmlbasestream& out, const boost::filesystem::path& folder)
-    : out(out), folder(folder)
+    : out(out), folder(folder), copy(out, reader)
 {}
 
 MeasurementExport::~MeasurementExport() = default;
@@ -22,25 +21,22 @@ MeasurementExport::~MeasurementExport() = default;
 bool MeasurementExport::writeNext()
 {
     for (;;) {
-        if (copy) {
-            if (copy->copyNext())
-                return true;
-            copy.reset();
-        }
+        if (copy.copyNext())
+            return true;
         switch (stage) {
         case Stage::measurement:
-            copy = std::make_unique<XmlFileCopy>(out, folder / "measurement.xml");
+            copy.open(folder / "measurement.xml");
             stage = Stage::structure;
             break;
         case Stage::structure:
-            copy = std::make_unique<XmlFileCopy>(out, folder / "structure.xml");
+            copy.open(folder / "structure.xml");
             stage = Stage::logs;
             break;
         case Stage::logs: {
             // Files after a gap in the numbering are not part of the recording's sequence.
             const boost::filesystem::path log = folder / (std::to_string(nextLog) + ".log");
             if (boost::filesystem::exists(log)) {
-                copy = std::make_unique<XmlFileCopy>(out, log);
+                copy.open(log);
                 ++nextLog;
             } else {
                 stage = Stage::summary;
@@ -49,7 +45,7 @@ bool MeasurementExport::writeNext()
         }
         case Stage::summary: {
             Summary summary;
-            summary.load(folder);
+            summary.load(folder, reader);
             summary.write(out);
             stage = Stage::done;
             return true;

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <boost/filesystem/path.hpp>
+#include "XmlCopy.h"
+#include "XmlFileReader.h"
 
-#include <memory>
+#include <boost/filesystem/path.hpp>
 
 namespace movra {
 namespace xml {
 class oxmlbasestream;
 }
 } // namespace movra
-
-class XmlFileCopy;
 
 // The body of the `.zdat` document of one measurement folder: `measurement`,
 // `structure`, one `samples` per numbered log file from 0.log up to the first missing
@@ -22,7 +21,10 @@ void exportMeasurement(movra::xml::oxmlbasestream& out, const boost::filesystem:
 // The same body written a piece at a time, so that a caller can send what has been written
 // before it asks for more: memory stays flat whatever the recording's length. Each file is
 // looked for only when the export reaches it, and the summary is read last, so a recording
-// that grows meanwhile is exported as far as it had come then. `out` must outlive the export.
+// that grows meanwhile is exported as far as it had come then. One reader reads every
+// file: its buffers are allocated once, by the thread that makes the export, not again for
+// each file by whichever thread writes the piece that reaches it. `out` must outlive the
+// export.
 class MeasurementExport {
 public:
     MeasurementExport(movra::xml::oxmlbasestream& out, const boost::filesystem::path& folder);
@@ -41,5 +43,6 @@ private:
     boost::filesystem::path folder;
     Stage stage = Stage::measurement;
     unsigned long nextLog = 0;
-    std::unique_ptr<XmlFileCopy> copy;
+    XmlFileReader reader;
+    XmlFileCopy copy;
 };

@@ -1,15 +1,45 @@
 #include "StickyEndBuffer.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
-constexpr std::streamsize chunkSize = 64 * 1024;
+constexpr std::size_t chunkSize = 64 * 1024;
 
 } // namespace
 
-StickyEndBuffer::StickyEndBuffer(const boost::filesystem::path& path) : chunk(new char[chunkSize])
+StickyEndBuffer::StickyEndBuffer() : chunk(new char[chunkSize])
 {
-    if (!file.open(path.string(), std::ios::in | std::ios::binary))
-        ended = true;
+    setg(chunk.get(), chunk.get(), chunk.get());
+}
+
+StickyEndBuffer::StickyEndBuffer(const boost::filesystem::path& file) : StickyEndBuffer()
+{
+    open(file);
+}
+
+StickyEndBuffer::~StickyEndBuffer()
+{
+    close();
+}
+
+bool StickyEndBuffer::open(const boost::filesystem::path& file)
+{
+    close();
+    descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ended = descriptor < 0;
+    return !ended;
+}
+
+void StickyEndBuffer::close()
+{
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
+    ended = true;
     setg(chunk.get(), chunk.get(), chunk.get());
 }
 
@@ -19,7 +49,10 @@ StickyEndBuffer::int_type StickyEndBuffer::underflow()
         return traits_type::to_int_type(*gptr());
     if (ended)
         return traits_type::eof();
-    const std::streamsize got = file.sgetn(chunk.get(), chunkSize);
+    ssize_t got;
+    do
+        got = ::read(descriptor, chunk.get(), chunkSize);
+    while (got < 0 && errno == EINTR);
     if (got <= 0) {
         ended = true;
         return traits_type::eof();

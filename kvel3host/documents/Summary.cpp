@@ -1,17 +1,15 @@
 #include "Summary.h"
 
-#include "StickyEndBuffer.h"
 #include "XmlDocumentFile.h"
+#include "XmlFileReader.h"
 
 #include "movra/xml/attributemap.h"
-#include "movra/xml/ixmlstream.h"
+#include "movra/xml/ixmlbasestream.h"
 #include "movra/xml/node.h"
 #include "movra/xml/oxmlstream.h"
 
 #include <boost/filesystem/path.hpp>
 
-#include <fstream>
-#include <istream>
 #include <stdexcept>
 
 namespace {
@@ -64,12 +62,16 @@ std::error_code Summary::save(const boost::filesystem::path& folder) const
 
 void Summary::load(const boost::filesystem::path& folder)
 {
+    XmlFileReader reader;
+    load(folder, reader);
+}
+
+void Summary::load(const boost::filesystem::path& folder, XmlFileReader& reader)
+{
     try {
-        StickyEndBuffer buffer(folder / fileName);
-        if (!buffer.isOpen())
+        if (!reader.open(folder / fileName))
             throw std::runtime_error("cannot open");
-        std::istream file(&buffer);
-        movra::xml::ixmlstream in(file);
+        movra::xml::ixmlbasestream& in = reader.in();
         movra::xml::attributemap attrs;
         if (!in.expect(movra::xml::document()) || !in.expectTag("summary", attrs))
             throw std::runtime_error("no summary");
@@ -79,4 +81,5 @@ void Summary::load(const boost::filesystem::path& folder)
     } catch (...) {
         interval = samples = serial = "?";
     }
+    reader.close();
 }

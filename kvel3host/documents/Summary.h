@@ -11,6 +11,8 @@ class oxmlbasestream;
 }
 } // namespace movra
 
+class XmlFileReader;
+
 // What a finished recording leaves in `summary.xml`: interval in milliseconds, samples
 // done and the device's serial number. The numbers are kept as text so that a summary
 // read back from disk can carry "?" in any field.
@@ -31,4 +33,6 @@ struct Summary {
     // Reads `summary.xml` of the folder. Never fails: a missing, running or broken
     // summary gives "?" in all three fields.
     void load(const boost::filesystem::path& folder);
+    // The same with the caller's reader, which is left closed.
+    void load(const boost::filesystem::path& folder, XmlFileReader& reader);
 };

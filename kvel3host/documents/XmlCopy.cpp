@@ -1,14 +1,11 @@
 #include "XmlCopy.h"
 
-#include "StickyEndBuffer.h"
+#include "XmlFileReader.h"
 
-#include "movra/xml/ixmlstream.h"
 #include "movra/xml/node.h"
 #include "movra/xml/oxmlbasestream.h"
 
-#include <istream>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -63,11 +60,17 @@ private:
     int open = 0;
 };
 
-// The copy of one document read from `in`, a node at a time.
+// The copy of a document read from `in`, a node at a time; one copy serves documents read
+// one after the other.
 class DocumentCopy {
 public:
-    DocumentCopy(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in) : in(in), copier(out)
+    DocumentCopy(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in) : in(in), copier(out) {}
+
+    // Starts on the document `in` reads next, after closing what the copy before had open.
+    void start()
     {
+        if (!done)
+            close();
         try {
             const NodePtr declaration(in.get());
             done = !declaration || declaration->type() != movra::xml::code::document;
@@ -75,6 +78,8 @@ public:
             done = true;
         }
     }
+
+    bool copying() const { return !done; }
 
     bool next()
     {
@@ -109,7 +114,7 @@ private:
 
     movra::xml::ixmlbasestream& in;
     NodeCopier copier;
-    bool done = false;
+    bool done = true;
 };
 
 } // namespace
@@ -117,34 +122,45 @@ private:
 void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in)
 {
     DocumentCopy copy(out, in);
+    copy.start();
     while (copy.next()) {}
 }
 
-struct XmlFileCopy::Reader {
-    explicit Reader(const boost::filesystem::path& file) : buffer(file), input(&buffer), in(input) {}
-
-    StickyEndBuffer buffer;
-    std::istream input;
-    movra::xml::ixmlstream in;
-    std::optional<DocumentCopy> copy;
+class XmlFileCopy::Document : public DocumentCopy {
+public:
+    using DocumentCopy::DocumentCopy;
 };
 
-XmlFileCopy::XmlFileCopy(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file)
-    : reader(std::make_unique<Reader>(file))
-{
-    if (reader->buffer.isOpen())
-        reader->copy.emplace(out, reader->in);
-}
+XmlFileCopy::XmlFileCopy(movra::xml::oxmlbasestream& out, XmlFileReader& reader)
+    : reader(reader), copy(std::make_unique<Document>(out, reader.in()))
+{}
 
 XmlFileCopy::~XmlFileCopy() = default;
 
+void XmlFileCopy::open(const boost::filesystem::path& file)
+{
+    // A file that cannot be opened reads as an empty input, which the copy takes for no
+    // document at all.
+    reader.open(file);
+    copy->start();
+    if (!copy->copying())
+        reader.close();
+}
+
 bool XmlFileCopy::copyNext()
 {
-    return reader->copy && reader->copy->next();
+    if (!copy->copying())
+        return false;
+    if (copy->next())
+        return true;
+    reader.close();
+    return false;
 }
 
 void copyXmlFile(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file)
 {
-    XmlFileCopy copy(out, file);
+    XmlFileReader reader;
+    XmlFileCopy copy(out, reader);
+    copy.open(file);
     while (copy.copyNext()) {}
 }

@@ -11,6 +11,8 @@ class oxmlbasestream;
 } // namespace xml
 } // namespace movra
 
+class XmlFileReader;
+
 // Copies the nodes of one XML document, without its declaration and end, into the
 // caller's writer, in the writer's layout. Never fails: a document that is not XML
 // copies nothing, and one that breaks off (a log file still being written, or cut
@@ -29,19 +31,27 @@ void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream
 void copyXmlFile(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file);
 
 // `copyXmlFile` a node at a time, for a caller that sends the copy as it grows: each
-// copyNext reads one node and passes on what it releases. The file stays open until the
-// copy is destroyed; `out` must outlive it.
+// copyNext reads one node and passes on what it releases. One copy serves a sequence of
+// files, read with the same reader, so its memory does not grow with their number. `out`
+// and `reader` must outlive the copy; the reader is the copy's while a file is being
+// copied, and the caller's again once copyNext has returned false.
 class XmlFileCopy {
 public:
-    XmlFileCopy(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file);
+    // Copies nothing until `open`.
+    XmlFileCopy(movra::xml::oxmlbasestream& out, XmlFileReader& reader);
     ~XmlFileCopy();
     XmlFileCopy(const XmlFileCopy&) = delete;
     XmlFileCopy& operator=(const XmlFileCopy&) = delete;
 
-    // False once the copy is complete, its open elements closed; never fails.
+    // Starts the copy of `file`; a file that cannot be opened copies nothing. What is left
+    // of a copy before is passed over, the elements it had opened closed.
+    void open(const boost::filesystem::path& file);
+    // False once the copy is complete, its open elements closed and its file closed; never
+    // fails.
     bool copyNext();
 
 private:
-    struct Reader;
-    std::unique_ptr<Reader> reader;
+    class Document;
+    XmlFileReader& reader;
+    std::unique_ptr<Document> copy;
 };

@@ -10,6 +10,13 @@ ixmlbasestream::~ixmlbasestream()
     delete lookahead;
 }
 
+void ixmlbasestream::reset()
+{
+    drop();
+    state = 0;
+    openTags.clear();
+}
+
 node* ixmlbasestream::get()
 {
     if (!lookahead)

@@ -22,6 +22,12 @@ public:
     virtual node* read() = 0;
     virtual ~ixmlbasestream();
 
+    // Starts over: the next node read is the declaration of a new document. Forgets the
+    // look-ahead, the open elements and any failure; keeps the settings (skipComments).
+    // Readers with input of their own also forget what they had taken of it and not yet
+    // read: the caller points the input at the new document, before or after the reset.
+    virtual void reset();
+
     // The look-ahead node if there is one, else the next node from `read` (so a
     // comment read this way is delivered even with skipComments); owned by the caller.
     node* get();

@@ -71,6 +71,12 @@ ixmlstream::ixmlstream(std::istream& input) : input(input), buffer(new unsigned 
 
 ixmlstream::~ixmlstream() = default;
 
+void ixmlstream::reset()
+{
+    ixmlbasestream::reset();
+    next = end = buffer.get();
+}
+
 std::istream::pos_type ixmlstream::position() const
 {
     std::streambuf* source = input.rdbuf();

@@ -24,6 +24,12 @@ public:
     ~ixmlstream() override;
 
     node* read() override;
+    // As the base's reset, and what was taken from the stream buffer but not yet read is
+    // dropped. Kept: normalizeWhitespace, the buffers, and the character classes (from the
+    // stream's locale when the reader was made), so one reader serves a sequence of
+    // documents without allocating again. The new document is read from wherever the
+    // stream buffer then stands.
+    void reset() override;
     // Offset in the input of the next unread character (-1 when the input cannot tell).
     std::istream::pos_type position() const;
 

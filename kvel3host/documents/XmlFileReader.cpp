@@ -1,0 +1,15 @@
+#include "XmlFileReader.h"
+
+XmlFileReader::XmlFileReader() : input(&buffer), reader(input) {}
+
+bool XmlFileReader::open(const boost::filesystem::path& file)
+{
+    reader.reset();
+    return buffer.open(file);
+}
+
+void XmlFileReader::close()
+{
+    reader.reset();
+    buffer.close();
+}

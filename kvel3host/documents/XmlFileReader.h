@@ -1,0 +1,35 @@
+#pragma once
+
+#include "StickyEndBuffer.h"
+
+#include "movra/xml/ixmlstream.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <istream>
+
+// Reads the XML files of a measurement folder, one after the other, with whitespace
+// normalisation: a file that is still growing is read up to the first end the reader
+// meets, never beyond it. One reader and its buffers serve every file in turn, so reading
+// many files costs no more memory than reading one.
+class XmlFileReader {
+public:
+    // Reads no file until `open`.
+    XmlFileReader();
+    XmlFileReader(const XmlFileReader&) = delete;
+    XmlFileReader& operator=(const XmlFileReader&) = delete;
+
+    // Closes the file read so far and starts on `file`: the next node read is its
+    // declaration. False when it cannot be opened; the reader then reads an empty input,
+    // which is not an XML document.
+    bool open(const boost::filesystem::path& file);
+    // Closes the file; the reader reads an empty input until the next `open`.
+    void close();
+
+    movra::xml::ixmlbasestream& in() { return reader; }
+
+private:
+    StickyEndBuffer buffer;
+    std::istream input;
+    movra::xml::ixmlstream reader;
+};
