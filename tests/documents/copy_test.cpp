@@ -2,6 +2,7 @@
 
 #include "StickyEndBuffer.h"
 #include "XmlCopy.h"
+#include "XmlFileReader.h"
 
 #include "movra/xml/ixmlstream.h"
 #include "movra/xml/node.h"
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +124,72 @@ TEST(StickyEndBuffer, AFileThatGrowsAfterItsEndWasMetStaysEnded)
     EXPECT_EQ(input.get(), std::char_traits<char>::eof());
 
     EXPECT_FALSE(StickyEndBuffer(dir.path() / "missing.log").isOpen());
+}
+
+TEST(StickyEndBuffer, OpenReadsTheNextFileFromItsStart)
+{
+    ScratchDir dir;
+    writeBytes(dir / "0.log", "<row>1</row>");
+    writeBytes(dir / "1.log", "<row>2</row>");
+    StickyEndBuffer buffer(dir.path() / "0.log");
+    std::istream input(&buffer);
+    const auto rest = [&] {
+        input.clear();
+        return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(input.get(), '<');
+
+    // Left in the middle of one file, or at its end: the next is read whole.
+    ASSERT_TRUE(buffer.open(dir.path() / "1.log"));
+    EXPECT_EQ(rest(), "<row>2</row>");
+    std::ofstream(dir / "0.log", std::ios::binary | std::ios::app) << "<row>3</row>";
+    ASSERT_TRUE(buffer.open(dir.path() / "0.log"));
+    EXPECT_EQ(rest(), "<row>1</row><row>3</row>");
+
+    EXPECT_FALSE(buffer.open(dir.path() / "missing.log"));
+    EXPECT_FALSE(buffer.isOpen());
+    EXPECT_EQ(rest(), "");
+}
+
+// One copy and one reader for a sequence of files: a file that broke off, failed, is missing
+// or is no XML leaves nothing behind for the next.
+TEST(XmlFileCopy, OneCopyServesASequenceOfFiles)
+{
+    ScratchDir dir;
+    writeBytes(dir / "good.xml", "<?xml version=\"1.0\"?>\n<a  x='1'>\n  <b>two   words</b>\n</a>\n");
+    writeBytes(dir / "torn.log", recorded::logHeader + recorded::row("0000000.000001", "1 2") + "<row dtime=\"0");
+    writeBytes(dir / "broken.xml", "<?xml version=\"1.0\"?><a><b/></x><c/></a>");
+    writeBytes(dir / "undeclared.xml", "<a/>");
+    const std::string good = "<a x=\"1\"><b>two words</b></a>";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"good.xml", good},
+        {"torn.log", "<samples><value path=\":$DEVICE:$SYSTEM:$SERIAL\"/><value path=\":$DEVICE:$MEASURE:$U\"/>"
+                     "<row dtime=\"0000000.000001\">1 2</row></samples>"},
+        {"good.xml", good},
+        {"broken.xml", "<a><b/></a>"},
+        {"good.xml", good},
+        {"missing.xml", ""},
+        {"good.xml", good},
+        {"undeclared.xml", ""},
+        {"good.xml", good},
+    };
+    std::string expected;
+    const std::string copied = compactOutput([&](movra::xml::oxmlbasestream& out) {
+        XmlFileReader reader;
+        XmlFileCopy copy(out, reader);
+        for (const auto& [file, copiedText] : files) {
+            copy.open(dir / file);
+            while (copy.copyNext()) {}
+            expected += copiedText;
+        }
+        // Opened again in the middle of a copy: the elements it had opened are closed.
+        copy.open(dir / "good.xml");
+        for (int node = 0; node < 5; ++node)
+            copy.copyNext();
+        copy.open(dir / "good.xml");
+        while (copy.copyNext()) {}
+    });
+    EXPECT_EQ(copied, expected + "<a x=\"1\"><b>two words</b></a>" + good);
 }
 
 // A writer whose output fails after a number of nodes, like a dropped connection.

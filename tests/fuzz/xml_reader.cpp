@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the XML reader, node by node, until the end of the
 // document or a failure: once all at once and once in small pieces (both must give
-// the same nodes), then once more through the pull helpers. The first byte picks
+// the same nodes), once after a reset wherever a reading of the input stopped (the
+// same nodes again), then once more through the pull helpers. The first byte picks
 // the options.
 #include <algorithm>
 #include <cstddef>
@@ -141,7 +142,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istream trickled(&pieces);
     movra::xml::ixmlstream piecesReader(trickled);
     piecesReader.normalizeWhitespace = normalize;
-    if (readNodes(wholeReader) != readNodes(piecesReader))
+    const std::string nodes = readNodes(wholeReader);
+    if (nodes != readNodes(piecesReader))
+        std::abort();
+
+    // Reset after up to 31 nodes, or after the end or a failure, the reader starts over.
+    std::istringstream twice(std::string(body, bodySize));
+    movra::xml::ixmlstream resetReader(twice);
+    resetReader.normalizeWhitespace = normalize;
+    try {
+        for (int taken = options >> 3; taken > 0; --taken) {
+            std::unique_ptr<movra::xml::node> n(resetReader.read());
+            if (!n)
+                break;
+        }
+    } catch (const movra::xml::failure& f) {
+        checkFailure(f);
+    }
+    twice.clear();
+    twice.str(std::string(body, bodySize));
+    resetReader.reset();
+    if (readNodes(resetReader) != nodes)
         std::abort();
 
     std::istringstream again(std::string(body, bodySize));

@@ -173,6 +173,44 @@ TEST(XmlReader, NullAfterEndOfDocument)
     EXPECT_EQ(reader.read(), nullptr);
 }
 
+// One reader reads documents one after the other: whatever the document before left behind
+// (a look-ahead, open elements, input taken but not yet read, a failure, its end), after a
+// reset the next one reads as it would with a new reader, and the settings stay.
+TEST(XmlReader, ResetStartsOverOnTheNextDocument)
+{
+    struct Before {
+        std::string document;
+        int nodesTaken;
+        bool peeked;
+    };
+    const Before cases[] = {
+        {"", 0, false},
+        {decl + "<a x='1'><b>text</b>", 2, false},
+        {decl + "<a><b>text</b>", 3, true},
+        {decl + "<a></b><c/>", 3, false},
+        {decl + "<a/>", 4, false},
+    };
+    const std::string next = decl + "<n  y='2'>  two   words </n>";
+    for (const Before& c : cases) {
+        std::istringstream input(c.document);
+        ixmlstream reader(input);
+        reader.normalizeWhitespace = false;
+        try {
+            for (int i = 0; i < c.nodesTaken; ++i)
+                delete reader.get();
+            if (c.peeked)
+                reader.peek();
+        } catch (const failure&) {}
+        input.clear();
+        input.str(next);
+        reader.reset();
+        std::string nodes;
+        while (std::unique_ptr<node> n{reader.get()})
+            nodes += (nodes.empty() ? "" : " ") + describe(*n);
+        EXPECT_EQ(nodes, "doc(,) <n @y=2 t[two   words ] / $") << "before: " << c.document;
+    }
+}
+
 TEST(XmlReader, PositionCountsOnlyWhatWasRead)
 {
     std::istringstream in(decl + "<a>x</a>");
