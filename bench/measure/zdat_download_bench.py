@@ -6,14 +6,15 @@ written into the log folder of a fresh kvel3host console server. Each run starts
 downloads logfiles/<name>.zdat once over a loopback connection and reads the server's peak
 resident set (VmHWM) before stopping it; then cat of the folder's files runs into /dev/null
 with its peak taken from wait4. Figures are medians of the runs; ratios are server / cat.
-The download is streamed, so the server's growth over idle should stay the same for both
-lengths.
+The download is streamed and one reader serves all the folder's files, so the server's growth over
+idle should stay the same for both lengths.
 
     bench/measure/zdat_download_bench.py [BUILD_DIR] [runs=7]
 
-BUILD_DIR defaults to build/secure (it must hold kvel3host/kvel3host, built -O2). cat runs under
-GNU time (/usr/bin/time, Debian package "time", installed first), which also counts in the cat
-figure.
+Runs from a fresh clone: without BUILD_DIR it builds the server in build/bench (configured when
+new, RelWithDebInfo, so -O2); a BUILD_DIR given names a build folder that already holds
+kvel3host/kvel3host built -O2, and nothing is built. cat runs under GNU time (/usr/bin/time,
+Debian package "time", installed first), which also counts in the cat figure.
 """
 import http.client
 import os
@@ -154,7 +155,14 @@ def measure(binary, root, days, name, runs):
 def main():
     repository = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     subprocess.run([os.path.join(repository, "scripts/setup"), "time"], check=True)
-    build = sys.argv[1] if len(sys.argv) > 1 else "build/secure"
+    if len(sys.argv) > 1:
+        build = sys.argv[1]
+    else:
+        build = os.path.join(repository, "build/bench")
+        if not os.path.exists(os.path.join(build, "build.ninja")):
+            subprocess.run(["cmake", "-S", repository, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                           check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", build, "--target", "kvel3host"], check=True, stdout=subprocess.DEVNULL)
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     binary = os.path.abspath(os.path.join(build, "kvel3host", "kvel3host"))
     root = tempfile.mkdtemp(prefix="kvel3-zdat-bench-")
