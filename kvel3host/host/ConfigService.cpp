@@ -3,11 +3,12 @@
 #include "ConfigLocation.h"
 #include "DocumentReply.h"
 #include "EventLogFront.h"
-#include "TimeText.h"
+#include "HostTrace.h"
+#include "MeasureTrace.h"
 #include "NodeWriter.h"
-#include "ParameterMap.h"
 #include "ParameterParts.h"
 #include "ServerControl.h"
+#include "TimeText.h"
 
 #include "movra/config/registry_key.h"
 #include "movra/config/setting.h"
@@ -35,19 +36,9 @@ bool isDeviceEntry(const std::string& name)
     return name.compare(0, deviceEntryPrefix.size(), deviceEntryPrefix) == 0;
 }
 
-void traceError(const std::string& line)
-{
-    traceLine(std::cerr, line);
-}
-
-void traceOutput(const std::string& line)
-{
-    traceLine(std::cout, line);
-}
-
 void reportListingFailure(const std::exception& e)
 {
-    traceOutput(std::string("**** EXCEPTION: ") + e.what());
+    traceListingFailure(std::cout, e.what());
     logError(e);
 }
 
@@ -72,7 +63,7 @@ void changePort(const ConfigPtr& config, const std::string& name, const std::str
         return;
     const std::string pattern = config->getValue(patternKey);
     const boost::regex expression(pattern, boost::regex::perl);
-    traceError("CHECK: " + pattern);
+    tracePortCheck(std::cerr, pattern);
     config->setValue(section + "/device", isAcceptedPort(port, expression) ? port : std::string());
 }
 
@@ -80,14 +71,14 @@ void changePort(const ConfigPtr& config, const std::string& name, const std::str
 void applyChanges(const std::string& body)
 {
     const std::vector<std::string> parts = splitKeepingEmpty(body, '&');
-    traceError("**** CONFIG REQUEST");
+    traceConfigRequest(std::cerr);
     std::lock_guard<std::mutex> held(serverConfigMutex());
     const ConfigPtr config = getServerConfig();
     for (const std::string& part : parts) {
-        traceError("    " + escapeControlBytes(part));
+        traceConfigPart(std::cerr, part);
         const std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
         if (pieces.size() != 2) {
-            traceError("parameter without value: " + escapeControlBytes(part));
+            traceConfigPartWithoutValue(std::cerr, part);
             continue;
         }
         const std::string& name = pieces[0];
@@ -98,7 +89,7 @@ void applyChanges(const std::string& body)
                 changePort(config, name, value);
             } catch (...) {}
         }
-        traceError("parameter: [" + escapeControlBytes(name) + "]=" + escapeControlBytes(value));
+        traceConfigParameter(std::cerr, name, value);
     }
     config->flush();
 }
@@ -109,7 +100,7 @@ void writeSerialPorts(NodeWriter& out)
         const movra::config::RegistryKey key(serialPortKeyPath, true);
         for (const std::string& name : key.valueNames()) {
             const std::string port = key.getValue(name);
-            traceOutput("**** PORT " + name + " " + port);
+            traceListedPort(std::cout, name, port);
             out.start("port").attribute("info", name).text(port).end();
         }
     } catch (const std::exception& e) {
@@ -126,7 +117,7 @@ void writePortAssignments(NodeWriter& out)
             if (!isDeviceEntry(entry))
                 continue;
             const std::string port = movra::config::Setting(config, "services/" + entry + "/device").get("");
-            traceOutput("**** DEV " + entry + " " + port);
+            traceListedDevice(std::cout, entry, port);
             out.start("device").attribute("name", entry).text(port).end();
         }
     } catch (const std::exception& e) {
@@ -138,20 +129,19 @@ void writePortAssignments(NodeWriter& out)
 
 ConfigService::ConfigService()
 {
-    std::cout << "*** ConfigService()" << std::endl;
+    traceServiceCreated(std::cout, "ConfigService");
 }
 
 ConfigService::~ConfigService()
 {
-    std::cout << "*** ~ConfigService()" << std::endl;
+    traceServiceDestroyed(std::cout, "ConfigService");
 }
 
 void ConfigService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& connection)
 {
     // Every path and method below the resource gets the same answer; the query string is
     // only traced.
-    traceOutput("*** " + request->getMethod() + "-REQUEST for " + request->getResource() +
-                "\n    QueryString:" + request->getQueryString());
+    traceConfigServiceRequest(std::cout, *request);
     handleConfigRequest(request, connection);
 }
 

@@ -3,6 +3,7 @@
 #include "ConfigLocation.h"
 #include "ControlSignals.h"
 #include "EventLogFront.h"
+#include "HostTrace.h"
 #include "OptionPath.h"
 #include "ServerControl.h"
 #include "ServiceShell.h"
@@ -27,12 +28,6 @@ namespace {
 
 using movra::config::Setting;
 
-// A line of asterisks around a tag on standard error, to follow the run in the trace.
-void writeMarker(const char* tag)
-{
-    std::cerr << "************************ " << tag << " *********************** " << std::endl;
-}
-
 const pion::PionLogger& webServerLog()
 {
     static const pion::PionLogger log("PionWebServer");
@@ -44,9 +39,9 @@ void listSerialPorts()
     try {
         movra::config::RegistryKey key(serialPortKeyPath, true);
         for (const std::string& name : key.valueNames())
-            std::cout << "Serial device " << name << " = " << key.getValue(name) << std::endl;
+            traceSerialDevice(std::cout, name, key.getValue(name));
     } catch (const std::exception& e) {
-        std::cout << "**** EXCEPTION: " << e.what() << std::endl;
+        traceListingFailure(std::cout, e.what());
         logError(e);
     }
 }
@@ -56,18 +51,11 @@ void takeBasePath(const boost::shared_ptr<movra::config::ConfigBackend>& config)
 {
     try {
         const std::string folder = getConfigDirectory().string();
-        std::cout << folder << std::endl;
+        traceConfigFolder(std::cout, folder);
         const std::string basePath = Setting(config, "basic/base_path").get(folder);
-        std::cout << basePath << std::endl;
+        traceConfigFolder(std::cout, basePath);
         getConfigDirectory() = boost::filesystem::path(basePath);
     } catch (...) {}
-}
-
-// The last line of a run whose last pass ended on an error, so that the log of a service
-// manager ends with the reason.
-void writeEndedOnError(const std::string& reason)
-{
-    std::cerr << "kvel3host ended on an error: " << reason << std::endl;
 }
 
 // An int setting, `fallback` when it is missing. A text that is not a whole decimal number
@@ -112,11 +100,11 @@ std::size_t readMaxConnections(const boost::shared_ptr<movra::config::ConfigBack
 void loadEntry(pion::net::WebServer& server, const boost::shared_ptr<movra::config::ConfigBackend>& config,
                const std::string& entry, const std::string& logfilePath)
 {
-    writeMarker("#2");
+    traceMarker(std::cerr, "#2");
     const std::string resource = "/" + entry;
     const std::string section = "services" + resource;
     const std::string service = Setting(config, section + "/service").get("");
-    std::cerr << "*** Resource: '" << resource << "' service: '***" << service << "***'" << std::endl;
+    traceServiceBound(std::cerr, resource, service);
     server.loadService(resource, service);
     if (service == "MeasureService")
         server.setServiceOption(resource, "logfile_path", logfilePath);
@@ -126,7 +114,7 @@ void loadEntry(pion::net::WebServer& server, const boost::shared_ptr<movra::conf
             continue;
         if (key == "file" || key == "directory")
             value = completeOptionPath(value, getConfigDirectory());
-        std::cerr << "    Parameter: '" << key << "' value: '" << value << "'" << std::endl;
+        traceServiceParameter(std::cerr, key, value);
         server.setServiceOption(resource, key, value);
     }
 }
@@ -138,9 +126,9 @@ std::string runPass()
 {
     try {
         logInfo(std::runtime_error("Ventaro III server started"));
-        std::cerr << "* KVEL3 Server started" << std::endl;
+        traceServerStarted(std::cerr);
         const boost::shared_ptr<movra::config::ConfigBackend> config = getServerConfig();
-        std::cerr << "* Config file opened" << std::endl;
+        traceConfigFileOpened(std::cerr);
         // The requests of the previous pass have ended by now; the lock keeps these reads
         // apart from the configuration service's changes however the workers were stopped.
         std::unique_lock<std::mutex> configHeld(serverConfigMutex());
@@ -152,25 +140,25 @@ std::string runPass()
         const std::size_t maxConnections = readMaxConnections(config);
         const std::string sslKeyFile = Setting(config, "basic/ssl_pem_file").get("");
 
-        std::cerr << "* Init port" << std::endl;
+        traceInitPort(std::cerr);
         const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::any(),
                                                       static_cast<unsigned short>(port));
-        writeMarker("A");
+        traceMarker(std::cerr, "A");
         addConsoleCtrlHandler(consoleCtrlHandler);
-        writeMarker("B");
+        traceMarker(std::cerr, "B");
         pion::PionLogger::setThreshold(pion::PionLogger::LOG_LEVEL_WARN);
-        writeMarker("C");
+        traceMarker(std::cerr, "C");
 
         pion::net::WebServer server(endpoint);
         server.setMaxConnections(maxConnections);
-        writeMarker("D");
+        traceMarker(std::cerr, "D");
         if (!sslKeyFile.empty())
             webServerLog().error("SSL support is not enabled");
-        writeMarker("#1");
+        traceMarker(std::cerr, "#1");
         std::vector<std::string> entries = config->listSections("services");
         for (const std::string& entry : entries)
             loadEntry(server, config, entry, logfilePath);
-        writeMarker("#4");
+        traceMarker(std::cerr, "#4");
         configHeld.unlock();
         server.start();
         // Only now can the server serve: the port is bound and every service is loaded.
@@ -178,13 +166,13 @@ std::string runPass()
 
         serverControl().waitForRequest();
 
-        writeMarker("END1");
+        traceMarker(std::cerr, "END1");
         server.stop(false);
         server.join();
-        writeMarker("END2");
+        traceMarker(std::cerr, "END2");
         entries.clear();
     } catch (const std::exception& e) {
-        writeMarker("END3");
+        traceMarker(std::cerr, "END3");
         logError(e);
         webServerLog().fatal(e.what());
         return e.what();
@@ -201,12 +189,13 @@ int runServer(int, char**)
         listSerialPorts();
         failure = runPass();
     } while (serverControl().takeRestartRequest());
-    writeMarker("END4");
-    writeMarker("END5");
+    traceMarker(std::cerr, "END4");
+    traceMarker(std::cerr, "END5");
     logInfo(std::runtime_error("Ventaro III server ended"));
     if (failure.empty())
         return EXIT_SUCCESS;
-    // A server that could not serve must not look like one that was stopped.
-    writeEndedOnError(failure);
+    // A server that could not serve must not look like one that was stopped, and the log of
+    // a service manager ends with the reason.
+    traceEndedOnError(std::cerr, failure);
     return EXIT_FAILURE;
 }

@@ -1,9 +1,8 @@
 #include "DataStreamWriter.h"
 
 #include "Device.h"
-#include "ParameterMap.h"
+#include "MeasureTrace.h"
 #include "ParameterParts.h"
-#include "TracedWebService.h"
 
 #include "pion/net/HTTPTypes.hpp"
 
@@ -65,9 +64,9 @@ void DataStreamWriter::send(const pion::net::TCPConnectionPtr& connection, const
             } else if (FolderEntry* entry = device->findEntry(decoded)) {
                 entries.push_back(entry);
                 paths.push_back(decoded);
-                traceLine(std::cerr, "  ### " + escapeControlBytes(decoded));
+                traceStreamPath(std::cerr, decoded);
             } else {
-                traceLine(std::cerr, "  ### ERROR ### " + escapeControlBytes(decoded));
+                traceStreamPathUnknown(std::cerr, decoded);
             }
         }
     }

@@ -1,10 +1,9 @@
 #include "DataXMLWriter.h"
 
 #include "Device.h"
+#include "MeasureTrace.h"
 #include "NodeWriter.h"
-#include "ParameterMap.h"
 #include "TimeText.h"
-#include "TracedWebService.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -21,19 +20,17 @@ DataXMLWriter::DataXMLWriter(Device* device) : DataStreamWriter(device, "applica
 void DataXMLWriter::beginParsing()
 {
     startTime = boost::posix_time::microsec_clock::universal_time();
-    traceLine(std::cerr, "  ### Parsing request ### ");
+    traceZdatParsing(std::cerr);
 }
 
 void DataXMLWriter::traceQueryPart(const std::string& raw, const std::string& decoded)
 {
-    traceLine(std::cerr, "  ###   querryVars[i]: " + raw);
-    traceLine(std::cerr, "  ###   entryPath: " + escapeControlBytes(decoded));
+    traceZdatQueryPart(std::cerr, raw, decoded);
 }
 
 void DataXMLWriter::endParsing()
 {
-    traceLine(std::cerr, "  ### generating reply interval=" + std::to_string(interval) +
-                             " samples=" + std::to_string(samples) + " ### ");
+    traceZdatGenerating(std::cerr, interval, samples);
 }
 
 void DataXMLWriter::writeHead()
@@ -59,7 +56,7 @@ void DataXMLWriter::writeHead()
     for (const std::string& path : paths)
         out.start("value").attribute("path", path).end().text(lineFeed);
     pass();
-    traceLine(std::cerr, "  ### start answer ### ");
+    traceZdatAnswerStart(std::cerr);
 }
 
 void DataXMLWriter::writeRow(const std::vector<std::string>& values, bool last)

@@ -2,6 +2,7 @@
 
 #include "DocumentReply.h"
 #include "ItemPaths.h"
+#include "MeasureTrace.h"
 #include "Multipart.h"
 #include "NodeWriter.h"
 #include "ParameterParts.h"
@@ -50,11 +51,6 @@ std::string quotedString(const std::string& text)
     return result + "\"";
 }
 
-const char* controlCharacterInDocument()
-{
-    return "control character in the document";
-}
-
 // Loads the values of a configuration document into the device and sends them; false when
 // the document or a value failed.
 bool loadConfiguration(Device& device, const MultipartPart& file)
@@ -62,7 +58,7 @@ bool loadConfiguration(Device& device, const MultipartPart& file)
     std::string text = file.text();
     // Such a document is no XML, and its values would make every later document malformed.
     if (movra::xml::holdsForbiddenControl(text)) {
-        std::cerr << "\nXML ERROR: " << controlCharacterInDocument() << std::flush;
+        traceConfigControlCharacter(std::cerr);
         return false;
     }
     std::istringstream input(std::move(text));
@@ -75,20 +71,20 @@ bool loadConfiguration(Device& device, const MultipartPart& file)
     try {
         movra::xml::attributemap attributes;
         if (reader.expectTag("ventaro-config", attributes)) {
-            std::cerr << "\nparsing xml";
+            traceConfigParsing(std::cerr);
             device.loadValues(reader);
-            std::cerr << "\nexpecting xml-end";
+            traceConfigExpectingEnd(std::cerr);
             const movra::xml::endtag end;
             reader.expect(end);
-            std::cerr << "\ntransferring data ..." << std::flush;
+            traceConfigTransferring(std::cerr);
             device.handleWriteRequests();
-            std::cerr << "\ntransferring data finished!" << std::flush;
+            traceConfigTransferred(std::cerr);
         }
         return true;
     } catch (const movra::xml::failure& e) {
-        std::cerr << "\nXML ERROR: " << e.what() << std::flush;
+        traceConfigXmlError(std::cerr, e.what());
     } catch (const boost::bad_lexical_cast& e) {
-        std::cerr << "\nDatapoint content ERROR: " << e.what() << std::flush;
+        traceConfigValueError(std::cerr, e.what());
     } catch (...) {}
     return false;
 }
@@ -127,7 +123,7 @@ void MeasureService::handleConfigUpload(HTTPRequestPtr& request, TCPConnectionPt
         // Every item counts, empty ones too (a missing header, a trailing ";").
         for (std::string item : splitKeepingEmpty(part.header("Content-Disposition"), ';')) {
             boost::algorithm::trim(item);
-            std::cerr << "\nContent-Disposition detected: '" << item << "'";
+            traceContentDisposition(std::cerr, item);
             if (item == "name=\"configfile\"")
                 configuration = &part;
             else if (item == "name=\"success\"")

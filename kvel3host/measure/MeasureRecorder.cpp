@@ -3,6 +3,7 @@
 #include "DocumentReply.h"
 #include "LogFileListing.h"
 #include "MeasurementFolderName.h"
+#include "MeasureTrace.h"
 #include "NodeWriter.h"
 #include "ParameterMap.h"
 
@@ -38,15 +39,10 @@ void deleteMeasurement(Logger& logger, const boost::filesystem::path& logFolder,
     const boost::filesystem::path recording = logger.recordingFolder();
     boost::system::error_code ignored;
     if (!recording.empty() && boost::filesystem::equivalent(*folder, recording, ignored)) {
-        std::cerr << "delete refused: " + name + " is being recorded\n" << std::flush;
+        traceDeleteRefused(std::cerr, name);
         return;
     }
     boost::filesystem::remove_all(*folder);
-}
-
-void traceNotStarted(const std::string& port)
-{
-    std::cerr << "logger start: the device on '" << port << "' cannot be reached, no recording started\n" << std::flush;
 }
 
 // Connects the device as the other requests that need it do; a recording of a device that
@@ -81,7 +77,7 @@ void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& con
         if (reachDevice(device)) {
             logger.start(logFolder, interval, samples, parts);
         } else {
-            traceNotStarted(port);
+            traceRecordingNotStarted(std::cerr, port);
             out.attribute("status", "disconnected");
         }
     } else if (action == "stop") {

@@ -1,10 +1,10 @@
 #include "MeasureService.h"
 
 #include "DeviceKey.h"
-#include "DeviceTrace.h"
 #include "DocumentReply.h"
-#include "TimeText.h"
+#include "MeasureTrace.h"
 #include "NodeWriter.h"
+#include "TimeText.h"
 
 #include "movra/io/macaddress.h"
 
@@ -44,8 +44,7 @@ void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& c
             const std::string::size_type equals = part.find('=');
             const std::string name = part.substr(0, equals);
             const std::string value = equals == std::string::npos ? std::string() : part.substr(equals + 1);
-            // The password is a credential: its text stays out of the trace.
-            std::cerr << name + " = " + (name == "password" ? std::string("********") : value) + "\n";
+            traceSecurityParameter(std::cerr, name, value);
             if (name == "password")
                 password = value;
             else if (name == "action")
@@ -63,7 +62,7 @@ void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& c
             if (permanent) {
                 std::uint8_t hostKey[8] = {0, 0};
                 movra::io::getMacAddress(hostKey + 2);
-                std::cout << "MAC: " + maskedBytes(6) << std::endl;
+                traceHostKeyAddress(std::cout);
                 device.writeHostKey(hostKey);
             }
         } else if (action == "logout") {

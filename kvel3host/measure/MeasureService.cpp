@@ -1,7 +1,7 @@
 #include "MeasureService.h"
 
+#include "MeasureTrace.h"
 #include "NodeWriter.h"
-#include "ParameterMap.h"
 #include "ParameterParts.h"
 #include "ValueReply.h"
 
@@ -21,33 +21,21 @@ namespace {
 
 using Lock = boost::recursive_mutex::scoped_lock;
 
-// One trace line on standard error, written in one piece so that lines of concurrent
-// requests do not run into each other.
-void traceLine(const std::string& line)
-{
-    std::cerr << line + "\n" << std::flush;
-}
-
-std::string controlValueRefused(const std::string& id)
-{
-    return "write refused: [" + id + "] the value holds a control character";
-}
-
 } // namespace
 
 MeasureService::MeasureService() : device(), logFolder("/home/ulbo/logfiles")
 {
-    std::cout << "*** MeasureService()" << std::endl;
+    traceServiceCreated(std::cout, "MeasureService");
 }
 
 MeasureService::~MeasureService()
 {
-    std::cout << "*** ~MeasureService()" << std::endl;
+    traceServiceDestroyed(std::cout, "MeasureService");
 }
 
 void MeasureService::setOption(const std::string& name, const std::string& value)
 {
-    std::cout << "*** setOption(\"" << name << "\", \"" << value << "\") - START" << std::endl;
+    traceOptionStart(std::cout, name, value);
     if (name == "device") {
         port = value;
     } else if (name == "allow_device_change" || name == "accept_devices") {
@@ -58,19 +46,19 @@ void MeasureService::setOption(const std::string& name, const std::string& value
             if (!boost::filesystem::exists(logFolder))
                 boost::filesystem::create_directories(logFolder);
         } catch (const boost::filesystem::filesystem_error& e) {
-            traceLine(e.what());
+            traceLine(std::cerr, e.what());
         }
     } else {
         FileService::setOption(name, value);
     }
-    std::cout << "*** setOption() - END" << std::endl;
+    traceOptionEnd(std::cout);
 }
 
 void MeasureService::start()
 {
     Lock service(serviceLock);
     Lock locked(device.mutex);
-    std::cout << "*** START" << std::endl;
+    traceServiceStart(std::cout);
     FileService::start();
     device.connect(port);
 }
@@ -80,9 +68,9 @@ void MeasureService::stop()
     Lock service(serviceLock);
     Lock locked(device.mutex);
     device.disconnect();
-    std::cout << "device disconnected" << std::endl;
+    traceDeviceDisconnected(std::cout);
     FileService::stop();
-    std::cout << "*** STOP" << std::endl;
+    traceServiceStop(std::cout);
 }
 
 void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& connection)
@@ -90,15 +78,8 @@ void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& conne
     const std::string relative = getRelativeResource(request->getResource());
     const bool hasBody = request->getContentLength() != 0;
 
-    std::string trace = "*** " + request->getMethod() + "-REQUEST for \"" + request->getResource() + "\"";
-    if (!request->getQueryString().empty())
-        trace += " QueryString: " + traceParameters(request->getQueryString());
     const std::string body = hasBody ? std::string(request->getContent(), request->getContentLength()) : std::string();
-    if (hasBody) {
-        trace += " Content: " + traceParameters(body) + " length: " + std::to_string(request->getContentLength()) +
-                 " Content-Type: " + escapeControlBytes(request->getHeader(pion::net::HTTPTypes::HEADER_CONTENT_TYPE));
-    }
-    traceLine(trace);
+    traceMeasureRequest(std::cerr, *request, body);
 
     Parts parts = splitParameters(hasBody ? body : request->getQueryString());
     if (!dispatch(relative, request, connection, parts))
@@ -224,17 +205,14 @@ void MeasureService::handleLookup(HTTPRequestPtr& request, TCPConnectionPtr& con
     Lock locked(device.mutex);
     ValueReply reply(request, connection);
     device.ensureConnected();
-    std::string trace = "*** Lookup Request";
-    for (const std::string& part : parts)
-        trace += "\n    " + part;
-    traceLine(trace);
+    traceLookupRequest(std::cerr, parts);
     if (device.isConnected()) {
         device.requestUpdatesByPath(parts);
         device.handleUpdateRequests();
     }
     writeStatusElements(device, reply);
     if (!device.isConnected()) {
-        traceLine("  * Not connected!");
+        traceLookupNotConnected(std::cerr);
     } else {
         NodeWriter(reply.writer).start("lookup");
         for (const std::string& path : parts)
@@ -278,12 +256,12 @@ void MeasureService::handleWrite(HTTPRequestPtr& request, TCPConnectionPtr& conn
                 const std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
                 if (pieces.size() == 2 && movra::xml::holdsForbiddenControl(pieces[1])) {
                     // No document could carry such a value afterwards.
-                    traceLine(controlValueRefused(pieces[0]));
+                    traceWriteRefused(std::cerr, pieces[0]);
                 } else if (pieces.size() == 2) {
-                    traceLine("write: [" + escapeControlBytes(pieces[0]) + "]=" + escapeControlBytes(pieces[1]));
+                    traceWrite(std::cerr, pieces[0], pieces[1]);
                     device.setValue(pieces[0], pieces[1]);
                 } else {
-                    traceLine("write without value: " + escapeControlBytes(part));
+                    traceWriteWithoutValue(std::cerr, part);
                 }
             }
             device.handleWriteRequests();

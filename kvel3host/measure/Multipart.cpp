@@ -1,5 +1,6 @@
 #include "Multipart.h"
 
+#include "MeasureTrace.h"
 #include "ParameterParts.h"
 
 #include "pion/net/HTTPTypes.hpp"
@@ -41,11 +42,11 @@ bool readPart(std::string_view body, std::size_t begin, std::size_t end, Multipa
             part.headers[whole] = whole;
         else
             part.headers[whole.substr(0, colon)] = whole.substr(colon + 1);
-        trace << "header: " << whole << "\n";
+        traceMultipartHeader(trace, whole);
     }
     part.content = body.data() + line;
     part.length = end - line;
-    trace << "part size=" << part.length << "\n";
+    traceMultipartPartSize(trace, part.length);
     return true;
 }
 
@@ -56,29 +57,29 @@ std::vector<MultipartPart> parseMultipart(const std::string& contentType, const 
 {
     std::vector<MultipartPart> parts;
     if (contentType.empty()) {
-        trace << "\nno Content-Type";
+        traceMultipartNoContentType(trace);
         return parts;
     }
     std::vector<std::string> items = splitKeepingEmpty(contentType, ';');
     if (items.front() != "multipart/form-data") {
-        trace << "\ninvalid Content-Type";
+        traceMultipartInvalidContentType(trace);
         return parts;
     }
     std::string boundary;
     bool found = false;
     for (std::size_t i = 1; i < items.size(); ++i) {
         std::string item = boost::algorithm::trim_copy(items[i]);
-        trace << "\ndetected: '" << item << "'";
+        traceMultipartItem(trace, item);
         if (!found && item.compare(0, 9, "boundary=") == 0) {
             boundary = item.substr(9);
             found = true;
         }
     }
     if (boundary.empty()) {
-        trace << "\ninvalid boundary";
+        traceMultipartInvalidBoundary(trace);
         return parts;
     }
-    trace << "\nboundary: '" << boundary << "'";
+    traceMultipartBoundary(trace, boundary);
 
     const std::string_view text(body, length);
     const std::string delimiter = "\r\n--" + boundary;

@@ -1,5 +1,7 @@
 #include "ParameterMap.h"
 
+#include "MeasureTrace.h"
+
 #include <algorithm>
 
 ParameterMap parseParameters(std::vector<std::string>& parts)
@@ -26,8 +28,8 @@ std::string maskPasswords(const std::string& parameters)
         if (end == std::string::npos)
             end = text.size();
         if (text.compare(part, name.size(), name) == 0 && part + name.size() < end) {
-            text.replace(part + name.size(), end - part - name.size(), "********");
-            end = part + name.size() + 8;
+            text.replace(part + name.size(), end - part - name.size(), maskedPassword);
+            end = part + name.size() + maskedPassword.size();
         }
         part = end + 1;
     }

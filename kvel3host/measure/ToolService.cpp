@@ -2,7 +2,7 @@
 
 #include "DocumentReply.h"
 #include "EventLogFront.h"
-#include "ParameterMap.h"
+#include "MeasureTrace.h"
 #include "ParameterParts.h"
 
 #include "pion/net/ErrorPage.hpp"
@@ -51,12 +51,7 @@ void ToolService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& connecti
     const bool hasBody = request->getContentLength() != 0;
     const std::string body = hasBody ? std::string(request->getContent(), request->getContentLength()) : std::string();
 
-    std::string trace = "*** " + request->getMethod() + "-REQUEST for \"" + request->getResource() + "\"";
-    if (!request->getQueryString().empty())
-        trace += " QueryString: " + traceParameters(request->getQueryString());
-    if (hasBody)
-        trace += " Content: " + traceParameters(body);
-    traceLine(std::clog, trace);
+    traceToolRequest(std::clog, *request, body);
 
     handleRequest(relative, request, connection, splitParameters(hasBody ? body : request->getQueryString()));
 }

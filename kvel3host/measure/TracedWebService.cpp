@@ -1,29 +1,21 @@
 #include "TracedWebService.h"
 
+#include "MeasureTrace.h"
+
 #include <iostream>
-
-void traceLine(std::ostream& out, const std::string& line)
-{
-    out << line + "\n" << std::flush;
-}
-
-void traceBrokenResponse(std::ostream& out)
-{
-    traceLine(out, "******** ERROR");
-}
 
 void TracedWebService::setOption(const std::string& name, const std::string& value)
 {
-    traceLine(std::cout, "*** setOption(\"" + name + "\", \"" + value + "\") - START");
-    traceLine(std::cout, "*** setOption() - END");
+    traceOptionStart(std::cout, name, value);
+    traceOptionEnd(std::cout);
 }
 
 void TracedWebService::start()
 {
-    traceLine(std::cout, "*** START");
+    traceServiceStart(std::cout);
 }
 
 void TracedWebService::stop()
 {
-    traceLine(std::cout, "*** STOP");
+    traceServiceStop(std::cout);
 }

@@ -1,8 +1,8 @@
 #include "ZdatDownload.h"
 
+#include "MeasureTrace.h"
 #include "NodeWriter.h"
 #include "Summary.h"
-#include "TracedWebService.h"
 
 #include <iostream>
 #include <memory>

@@ -427,6 +427,36 @@ TEST(RecordingService, UploadTracesEveryContentDispositionItem)
     EXPECT_EQ(countOf(trace, "Content-Disposition detected"), 4);
 }
 
+// The upload traces each of its steps at the start of a line of its own, and leaves the last
+// line unended, whatever the device traces in between.
+TEST(RecordingService, UploadTracesItsStepsInOrder)
+{
+    ServiceRig rig;
+    rig.get("structure.xml");
+    struct Case {
+        std::string setpoint;
+        std::vector<std::string> steps;
+    };
+    const std::string item = "\nContent-Disposition detected: 'name=\"configfile\"'";
+    const Case cases[] = {
+        {"17",
+         {item, "\nparsing xml", "\nexpecting xml-end", "\ntransferring data ...", "\ntransferring data finished!"}},
+        {"x", {item, "\nparsing xml", "\nDatapoint content ERROR: bad lexical cast"}},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile(c.setpoint)}}),
+                 "multipart/form-data; boundary=frontier");
+        const std::string trace = ::testing::internal::GetCapturedStderr();
+        std::size_t at = 0;
+        for (const std::string& step : c.steps) {
+            at = trace.find(step, at);
+            ASSERT_NE(at, std::string::npos) << step << " in " << trace;
+        }
+        EXPECT_EQ(trace.find('\n', at + 1), std::string::npos) << trace;
+    }
+}
+
 // A recording that samples the uploaded item back to back cannot turn its marks for
 // writing into reads between loading and sending.
 TEST(RecordingService, UploadWhileTheSameItemIsRecorded)

@@ -166,6 +166,14 @@ TEST_F(Stream, ZdatOfOneRowIsOnePieceOfText)
                                      R"(</data></folder>)") +
                              "\n</structure>\n<samples>\n" + escaped(R"(<value path=":$DEVICE:CNT"/>)") + "\n" +
                              R"(<row dtime="[0-9]{6}(\.[0-9]{6})?">42</row>)" + "\n</samples>\n</zdat>"));
+    // The block that traces a zdat stream, read by people following the log: misspelling and
+    // trailing blanks included.
+    EXPECT_THAT(machine.server->standardError(),
+                HasSubstr("  ### Parsing request ### \n"
+                          "  ###   querryVars[i]: samples=1\n  ###   entryPath: samples=1\n"
+                          "  ###   querryVars[i]: " +
+                          counter + "\n  ###   entryPath: " + counter + "\n  ### " + counter +
+                          "\n  ### generating reply interval=1 samples=1 ### \n  ### start answer ### \n"));
 }
 
 TEST_F(Stream, ZdatRowsKeepToTheirSchedule)

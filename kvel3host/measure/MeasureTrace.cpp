@@ -1,0 +1,244 @@
+#include "MeasureTrace.h"
+
+#include "DeviceTrace.h"
+#include "ParameterMap.h"
+
+#include "pion/net/HTTPTypes.hpp"
+
+namespace {
+
+// "*** <method>-REQUEST for "<resource>"" and the query string when there is one.
+std::string requestHead(const pion::net::HTTPRequest& request)
+{
+    std::string line = "*** " + request.getMethod() + "-REQUEST for \"" + request.getResource() + "\"";
+    if (!request.getQueryString().empty())
+        line += " QueryString: " + traceParameters(request.getQueryString());
+    return line;
+}
+
+} // namespace
+
+void traceLine(std::ostream& out, const std::string& line)
+{
+    out << line + "\n" << std::flush;
+}
+
+void traceBrokenResponse(std::ostream& out)
+{
+    traceLine(out, "******** ERROR");
+}
+
+void traceServiceCreated(std::ostream& out, const char* service)
+{
+    traceLine(out, std::string("*** ") + service + "()");
+}
+
+void traceServiceDestroyed(std::ostream& out, const char* service)
+{
+    traceLine(out, std::string("*** ~") + service + "()");
+}
+
+void traceOptionStart(std::ostream& out, const std::string& name, const std::string& value)
+{
+    traceLine(out, "*** setOption(\"" + name + "\", \"" + value + "\") - START");
+}
+
+void traceOptionEnd(std::ostream& out)
+{
+    traceLine(out, "*** setOption() - END");
+}
+
+void traceServiceStart(std::ostream& out)
+{
+    traceLine(out, "*** START");
+}
+
+void traceServiceStop(std::ostream& out)
+{
+    traceLine(out, "*** STOP");
+}
+
+void traceDeviceDisconnected(std::ostream& out)
+{
+    traceLine(out, "device disconnected");
+}
+
+void traceMeasureRequest(std::ostream& out, const pion::net::HTTPRequest& request, const std::string& body)
+{
+    std::string line = requestHead(request);
+    if (!body.empty()) {
+        line += " Content: " + traceParameters(body) + " length: " + std::to_string(request.getContentLength()) +
+                " Content-Type: " + escapeControlBytes(request.getHeader(pion::net::HTTPTypes::HEADER_CONTENT_TYPE));
+    }
+    traceLine(out, line);
+}
+
+void traceToolRequest(std::ostream& out, const pion::net::HTTPRequest& request, const std::string& body)
+{
+    std::string line = requestHead(request);
+    if (!body.empty())
+        line += " Content: " + traceParameters(body);
+    traceLine(out, line);
+}
+
+std::string tracedAssignment(const std::string& name, const std::string& value)
+{
+    // Both come from the client: escaped, they can neither end a line nor forge one.
+    return "[" + escapeControlBytes(name) + "]=" + escapeControlBytes(value);
+}
+
+void traceLookupRequest(std::ostream& out, const std::vector<std::string>& parts)
+{
+    std::string lines = "*** Lookup Request";
+    for (const std::string& part : parts)
+        lines += "\n    " + part;
+    traceLine(out, lines);
+}
+
+void traceLookupNotConnected(std::ostream& out)
+{
+    traceLine(out, "  * Not connected!");
+}
+
+void traceWrite(std::ostream& out, const std::string& id, const std::string& value)
+{
+    traceLine(out, "write: " + tracedAssignment(id, value));
+}
+
+void traceWriteRefused(std::ostream& out, const std::string& id)
+{
+    traceLine(out, "write refused: [" + id + "] the value holds a control character");
+}
+
+void traceWriteWithoutValue(std::ostream& out, const std::string& part)
+{
+    traceLine(out, "write without value: " + escapeControlBytes(part));
+}
+
+void traceSecurityParameter(std::ostream& out, const std::string& name, const std::string& value)
+{
+    // The password is a credential: its text stays out of the trace.
+    out << name + " = " + (name == "password" ? std::string(maskedPassword) : value) + "\n";
+}
+
+void traceHostKeyAddress(std::ostream& out)
+{
+    out << "MAC: " + maskedBytes(6) << std::endl;
+}
+
+void traceDeleteRefused(std::ostream& out, const std::string& name)
+{
+    out << "delete refused: " + name + " is being recorded\n" << std::flush;
+}
+
+void traceRecordingNotStarted(std::ostream& out, const std::string& port)
+{
+    out << "logger start: the device on '" << port << "' cannot be reached, no recording started\n" << std::flush;
+}
+
+void traceContentDisposition(std::ostream& out, const std::string& item)
+{
+    out << "\nContent-Disposition detected: '" << item << "'";
+}
+
+void traceConfigParsing(std::ostream& out)
+{
+    out << "\nparsing xml";
+}
+
+void traceConfigExpectingEnd(std::ostream& out)
+{
+    out << "\nexpecting xml-end";
+}
+
+void traceConfigTransferring(std::ostream& out)
+{
+    out << "\ntransferring data ..." << std::flush;
+}
+
+void traceConfigTransferred(std::ostream& out)
+{
+    out << "\ntransferring data finished!" << std::flush;
+}
+
+void traceConfigXmlError(std::ostream& out, const std::string& text)
+{
+    out << "\nXML ERROR: " << text << std::flush;
+}
+
+void traceConfigControlCharacter(std::ostream& out)
+{
+    traceConfigXmlError(out, "control character in the document");
+}
+
+void traceConfigValueError(std::ostream& out, const std::string& text)
+{
+    out << "\nDatapoint content ERROR: " << text << std::flush;
+}
+
+void traceMultipartNoContentType(std::ostream& out)
+{
+    out << "\nno Content-Type";
+}
+
+void traceMultipartInvalidContentType(std::ostream& out)
+{
+    out << "\ninvalid Content-Type";
+}
+
+void traceMultipartItem(std::ostream& out, const std::string& item)
+{
+    out << "\ndetected: '" << item << "'";
+}
+
+void traceMultipartInvalidBoundary(std::ostream& out)
+{
+    out << "\ninvalid boundary";
+}
+
+void traceMultipartBoundary(std::ostream& out, const std::string& boundary)
+{
+    out << "\nboundary: '" << boundary << "'";
+}
+
+void traceMultipartHeader(std::ostream& out, const std::string& line)
+{
+    out << "header: " << line << "\n";
+}
+
+void traceMultipartPartSize(std::ostream& out, std::size_t length)
+{
+    out << "part size=" << length << "\n";
+}
+
+void traceStreamPath(std::ostream& out, const std::string& path)
+{
+    traceLine(out, "  ### " + escapeControlBytes(path));
+}
+
+void traceStreamPathUnknown(std::ostream& out, const std::string& path)
+{
+    traceLine(out, "  ### ERROR ### " + escapeControlBytes(path));
+}
+
+void traceZdatParsing(std::ostream& out)
+{
+    traceLine(out, "  ### Parsing request ### ");
+}
+
+void traceZdatQueryPart(std::ostream& out, const std::string& raw, const std::string& decoded)
+{
+    traceLine(out, "  ###   querryVars[i]: " + raw);
+    traceLine(out, "  ###   entryPath: " + escapeControlBytes(decoded));
+}
+
+void traceZdatGenerating(std::ostream& out, std::int32_t interval, std::int32_t samples)
+{
+    traceLine(out, "  ### generating reply interval=" + std::to_string(interval) +
+                       " samples=" + std::to_string(samples) + " ### ");
+}
+
+void traceZdatAnswerStart(std::ostream& out)
+{
+    traceLine(out, "  ### start answer ### ");
+}
