@@ -2,8 +2,9 @@
 // that show nothing, and prints one line: rows, values, the resident set before the import
 // and the process's peak resident set after it (both in kB, from /proc/self/status), and the
 // seconds of the import call. With --again it then empties the session, imports the document
-// once more into the memory the first import left, and prints the seconds of that call as a
-// last figure: the import's own work, without the first touch of fresh memory.
+// once more, and prints the seconds of that call as a last figure: the import's own work once
+// the process has used that much memory before (the heap keeps what the first session freed;
+// the session's large stores are mapped anew, from pages the system has just had back).
 #include "Converter.h"
 #include "Interfaces.h"
 

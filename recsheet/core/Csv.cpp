@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-void appendCsvField(std::string& line, const std::string& field)
+void appendCsvField(std::string& line, std::string_view field)
 {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         line += field;
         return;
     }

@@ -33,13 +33,13 @@ void Converter::exportCsv(const std::string& fileName)
     }
     text += lineEnd;
 
-    std::vector<const std::string*> values;
+    std::vector<std::optional<std::string_view>> values;
     for (const auto& [dtime, entries] : dpSession.rows) {
         appendCsvField(text, timeOffsetText(dtime));
         rowValues(entries, index, values);
-        for (const std::string* value : values) {
+        for (const std::optional<std::string_view>& value : values) {
             text += separator;
-            if (value != nullptr)
+            if (value)
                 appendCsvField(text, *value);
         }
         text += lineEnd;

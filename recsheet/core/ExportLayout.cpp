@@ -31,13 +31,13 @@ std::map<const DpDescription*, std::size_t> columnIndex(const std::vector<const 
 }
 
 void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*, std::size_t>& index,
-               std::vector<const std::string*>& values)
+               std::vector<std::optional<std::string_view>>& values)
 {
-    values.assign(index.size(), nullptr);
+    values.assign(index.size(), std::nullopt);
     for (const DpEntry& entry : entries) {
         const auto column = index.find(entry.first);
         if (column != index.end())
-            values[column->second] = &entry.second;
+            values[column->second] = entry.second;
     }
 }
 

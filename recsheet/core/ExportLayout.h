@@ -3,7 +3,9 @@
 #include "DpSession.h"
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What both output formats lay out the same way.
@@ -15,10 +17,10 @@ std::vector<const DpDescription*> sampleColumns(const DpSession& session);
 // Where each sample column's value stands in a row: description to column index.
 std::map<const DpDescription*, std::size_t> columnIndex(const std::vector<const DpDescription*>& columns);
 
-// The values of one row by column, the later of two entries for one column winning; null
+// The values of one row by column, the later of two entries for one column winning; none
 // where the row has none, and entries of data points without a column left out.
 void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*, std::size_t>& index,
-               std::vector<const std::string*>& values);
+               std::vector<std::optional<std::string_view>>& values);
 
 // The caption of a sample column: the start value of the "$NAME" data point of the data
 // point's folder, or else of the folder above it; without one, the folder's path. Empty for

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-bool isInvalidFloatText(const std::string& text)
+bool isInvalidFloatText(std::string_view text)
 {
     static const char* const invalid[] = {"NaN.", "-Inf.", "+Inf.", "nan", "-nan", "inf", "-inf"};
     for (const char* word : invalid)

@@ -98,7 +98,7 @@ public:
     // A value typed by its data point's kind: floats and integers as numbers, booleans as
     // booleans where asked for, anything else as text. Invalid floats, and numbers that
     // have no cell form, are an empty red cell.
-    void value(int row, int column, const std::string& text, const DpDescription& dp, bool booleans)
+    void value(int row, int column, std::string_view text, const DpDescription& dp, bool booleans)
     {
         if (dp.isFloat() && isInvalidFloatText(text)) {
             sheet.writeBlank(row, column, formats.invalid);
@@ -108,7 +108,8 @@ public:
                            : dp.isInteger()             ? "Integer"
                            : dp.isBoolean() && booleans ? "Boolean"
                                                         : "";
-        cell(row, column, makeCellValue(text, type));
+        valueText.assign(text);
+        cell(row, column, makeCellValue(valueText, type));
     }
 
     void cell(int row, int column, const CellValue& v)
@@ -130,6 +131,7 @@ public:
 private:
     const Formats& formats;
     std::string scratch;
+    std::string valueText;
 };
 
 // "&" starts a code in a page header ("&P" the page number, ...); "&&" shows it.
@@ -210,7 +212,7 @@ void Converter::exportXls(const std::string& fileName)
         log(texts::infoSheetDone);
 
         const auto index = columnIndex(columns);
-        std::vector<const std::string*> values;
+        std::vector<std::optional<std::string_view>> values;
         std::size_t exported = 0;
         auto cursor = dpSession.rows.begin();
         for (int sheetNumber = 1; cursor != dpSession.rows.end(); ++sheetNumber) {
@@ -242,7 +244,7 @@ void Converter::exportXls(const std::string& fileName)
                 samples.sheet.setRowFormat(sheetRow, formats.data);
                 rowValues(cursor->second, index, values);
                 for (std::size_t c = 0; c < values.size(); ++c)
-                    if (values[c] != nullptr)
+                    if (values[c])
                         samples.value(sheetRow, static_cast<int>(c) + 1, *values[c], *columns[c], false);
             }
             log(texts::sampleSheetDone);

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
-#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -58,6 +58,19 @@ protected:
     }
 };
 
+// Puts the rows that a document added into order, however its import ends.
+class RowOrder {
+public:
+    explicit RowOrder(DpSession& session) : session(session), from(session.rows.size()) {}
+    RowOrder(const RowOrder&) = delete;
+    RowOrder& operator=(const RowOrder&) = delete;
+    ~RowOrder() { session.orderRows(from); }
+
+private:
+    DpSession& session;
+    const std::size_t from;
+};
+
 // One call's reading of one document into the session.
 class ZdatReader {
 public:
@@ -71,7 +84,7 @@ public:
     // Whether a failure of the reader came from a document that ends too early: past its
     // root tag, for want of input.
     bool brokeOff(const DocumentFile& file) const { return rootRead && file.endReached; }
-    // Takes back a row whose end tag the document did not reach.
+    // Takes back the row whose end tag the document did not reach.
     void dropTornRow();
     int rows() const { return rowCount; }
 
@@ -80,6 +93,8 @@ private:
     void readRow();
     void requireEnd(const std::string& error);
     void showProgress();
+    void startColumns();
+    DpDescription* const* columnList(std::size_t count);
 
     Converter& converter;
     DpSession& session;
@@ -90,10 +105,16 @@ private:
     // each in valueCount (map elements stay where they are).
     std::vector<DpDescription*> columns;
     std::vector<int*> counts;
+    // The columns as the rows see them: a copy in the arena that takes new columns in place
+    // while it has room and is copied whole, to twice the room, when not; the rows already
+    // read keep the copy they point to, whose first columns never change.
+    DpDescription** listed = nullptr;
+    std::size_t listedCount = 0;
+    std::size_t listedRoom = 0;
     int rowCount = 0;
     int rowsSinceUpdate = 0;
     bool droppedReported = false;
-    std::optional<std::multimap<std::string, DpEntryVector>::iterator> openRow;
+    bool rowOpen = false; // the last row of the session awaits its end tag
     std::string text;
     std::vector<std::pair<std::size_t, std::size_t>> tokens; // begin and end in text
 };
@@ -118,14 +139,12 @@ void ZdatReader::read()
             requireEnd(importError::summaryEndExpected);
         } else if (in.expect(zdat::structure)) {
             in.readAttributes(attributes, true);
-            columns.clear();
-            counts.clear();
+            startColumns();
             std::vector<std::string> folders;
             converter.readStructure(in, folders);
         } else if (in.expect(zdat::samples)) {
             in.readAttributes(attributes, true);
-            columns.clear();
-            counts.clear();
+            startColumns();
             readSamples();
         } else {
             const std::unique_ptr<movra::xml::node> unexpected(in.get());
@@ -134,6 +153,32 @@ void ZdatReader::read()
             throw importError::unexpectedNodeInZdat;
         }
     }
+}
+
+void ZdatReader::startColumns()
+{
+    columns.clear();
+    counts.clear();
+    listed = nullptr;
+    listedCount = listedRoom = 0;
+}
+
+// The first count columns (count at most columns.size()) as a list that stays as it is.
+DpDescription* const* ZdatReader::columnList(std::size_t count)
+{
+    if (listedCount < count) {
+        if (listedRoom < count) {
+            const std::size_t room = std::max(count, 2 * listedRoom);
+            DpDescription** const grown = session.arena.allocate<DpDescription*>(room);
+            std::copy(listed, listed + listedCount, grown);
+            listed = grown;
+            listedRoom = room;
+        }
+        std::copy(columns.begin() + static_cast<std::ptrdiff_t>(listedCount),
+                  columns.begin() + static_cast<std::ptrdiff_t>(count), listed + listedCount);
+        listedCount = count;
+    }
+    return listed;
 }
 
 void ZdatReader::requireEnd(const std::string& error)
@@ -187,20 +232,26 @@ void ZdatReader::readRow()
         converter.log(texts::extraValuesDropped(dtime));
     }
 
-    DpEntryVector entries;
-    entries.reserve(kept);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < kept; ++i)
+        bytes += DpEntryVector::packedSize(tokens[i].second - tokens[i].first);
+    unsigned char* const packed = kept > 0 ? session.arena.allocate<unsigned char>(bytes) : nullptr;
+    unsigned char* to = packed;
+    for (std::size_t i = 0; i < kept; ++i)
+        to = DpEntryVector::packValue(
+            to, std::string_view(text).substr(tokens[i].first, tokens[i].second - tokens[i].first));
+    session.rows.emplace_back(std::move(dtime), DpEntryVector(columnList(kept), packed, kept));
+    rowOpen = true;
     for (std::size_t i = 0; i < kept; ++i) {
-        entries.emplace_back(columns[i], text.substr(tokens[i].first, tokens[i].second - tokens[i].first));
         if (!counts[i])
             counts[i] = &session.valueCount[columns[i]];
         ++*counts[i];
     }
-    openRow = session.rows.emplace_hint(session.rows.end(), std::move(dtime), std::move(entries));
 
     showProgress();
     if (!in.expect(zdat::endTag))
         throw importError::rowEndExpected;
-    openRow.reset();
+    rowOpen = false;
 }
 
 void ZdatReader::showProgress()
@@ -216,15 +267,15 @@ void ZdatReader::showProgress()
 
 void ZdatReader::dropTornRow()
 {
-    if (!openRow)
+    if (!rowOpen)
         return;
-    for (const DpEntry& entry : (*openRow)->second) {
+    for (const DpEntry& entry : session.rows.back().second) {
         const auto count = session.valueCount.find(entry.first);
         if (--count->second == 0)
             session.valueCount.erase(count);
     }
-    session.rows.erase(*openRow);
-    openRow.reset();
+    session.rows.pop_back();
+    rowOpen = false;
     --rowCount;
 }
 
@@ -239,6 +290,8 @@ void Converter::importZdatFile(const std::string& fileName)
     progress.setDetail(fileName, 0, length);
     progress.processEvents();
 
+    dpSession.reserveFor(static_cast<std::uint64_t>(length));
+    const RowOrder order(dpSession);
     ZdatReader reader(*this, input);
     try {
         reader.read();

@@ -37,8 +37,10 @@ struct ImportFixture {
         std::vector<std::string> out;
         for (const auto& row : session().rows) {
             std::string line = row.first + ":";
-            for (const DpEntry& entry : row.second)
-                line += (line.back() == ':' ? "" : " ") + entry.second;
+            for (const DpEntry& entry : row.second) {
+                line += line.back() == ':' ? "" : " ";
+                line += entry.second;
+            }
             out.push_back(line);
         }
         return out;

@@ -180,6 +180,70 @@ TEST_F(ZdatImport, DocumentsAddUpInOneSession)
     EXPECT_EQ(session().localTime, "two");
 }
 
+// Rows are kept in dtime order across documents too: a later document's rows go behind the
+// rows of the same time that came before, in their own document order, whether its import
+// ends well or not.
+TEST_F(ZdatImport, LaterDocumentsMergeBehindEqualTimes)
+{
+    const auto zdat = [](const std::string& rows) {
+        return declaration + "<zdat><samples><value path=\"a\"/>" + rows + "</samples></zdat>";
+    };
+    import(zdat("<row dtime=\"1\">a1</row><row dtime=\"3\">a3</row><row dtime=\"3\">a3b</row>"), "a.zdat");
+    import(zdat("<row dtime=\"3\">b3</row><row dtime=\"0\">b0</row><row dtime=\"2\">b2</row>"
+                "<row dtime=\"3\">b3b</row>"),
+           "b.zdat");
+    EXPECT_EQ(rowTexts(), (Rows{"0:b0", "1:a1", "2:b2", "3:a3", "3:a3b", "3:b3", "3:b3b"}));
+
+    EXPECT_EQ(importError(zdat("<row dtime=\"4\">c4</row><row dtime=\"1\">c1</row><row dtime=\"2\">c2<x/></row>")),
+              importError::rowEndExpected);
+    EXPECT_EQ(rowTexts(), (Rows{"0:b0", "1:a1", "1:c1", "2:b2", "2:c2", "3:a3", "3:a3b", "3:b3", "3:b3b", "4:c4"}));
+}
+
+// Value texts come back byte for byte whatever their length or bytes, and each keeps the
+// column it had when its row was read, however many columns are named between rows.
+TEST_F(ZdatImport, ValuesKeepTheirBytesAndTheirColumns)
+{
+    const std::string nul("n\0l", 3);
+    const Rows special = {"x",
+                          std::string(127, 'a'),
+                          std::string(128, 'b'),
+                          std::string(300, 'c'),
+                          std::string(16384, 'd'),
+                          "&amp;&lt;\xe9" + nul};
+    std::string text;
+    for (const std::string& word : special)
+        text += (text.empty() ? "" : " ") + word;
+    Rows words = special;
+    words.back() = "&<\xe9" + nul;
+
+    const int columns = 40;
+    ZdatWriter w;
+    w.structure();
+    for (int c = 0; c < columns; ++c)
+        w.data("c" + std::to_string(c), 81, 5, 1, "0");
+    w.end().raw("<samples>");
+    // Row c has the columns named before it, c + 1, and more words than that.
+    for (int c = 0; c < columns; ++c) {
+        text += " 1";
+        words.push_back("1");
+        w.raw("<value path=\":c" + std::to_string(c) + "\"/><row dtime=\"" + std::to_string(c) + "\">" + text +
+              "</row>");
+    }
+    import(w.raw("</samples>").document());
+
+    ASSERT_EQ(session().rows.size(), std::size_t(columns));
+    for (const auto& [dtime, entries] : session().rows) {
+        SCOPED_TRACE(dtime);
+        ASSERT_EQ(entries.size(), std::stoul(dtime) + 1);
+        std::size_t i = 0;
+        for (const DpEntry& entry : entries) {
+            EXPECT_EQ(entry.first, session().dpByPath.at(":c" + std::to_string(i)));
+            EXPECT_EQ(entry.second, words[i]);
+            ++i;
+        }
+    }
+}
+
 // Words beyond the last column have nowhere to go: they are dropped, and the log says so
 // once for the document.
 TEST_F(ZdatImport, WordsBeyondTheLastColumnAreDroppedAndReportedOnce)
