@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <iomanip>
 #include <iostream>
 
 namespace {
@@ -30,19 +29,19 @@ constexpr int tableFailures = 10;
 constexpr int maxTableParts = 256;
 
 // One attempt of the frame in the transmit buffer, without retries; failures are traced
-// with the prefix.
-int exchangeOnce(Protocol& link, const char* prefix)
+// as the operation's.
+int exchangeOnce(Protocol& link, LinkOperation operation)
 {
     if (link.transmit() != Protocol::success) {
-        std::cerr << prefix << "tx error" << std::endl;
+        traceAttemptNotSent(std::cerr, operation);
         return Protocol::txError;
     }
     if (link.receiveFrame(100) != Protocol::success) {
-        std::cerr << prefix << "rx error" << std::endl;
+        traceAttemptUnanswered(std::cerr, operation);
         return Protocol::rxError;
     }
     if (link.check_frame() != Protocol::success) {
-        std::cerr << prefix << "check rx error" << std::endl;
+        traceAttemptReplyRejected(std::cerr, operation);
         return Protocol::rxError;
     }
     return Protocol::success;
@@ -57,7 +56,7 @@ Device::Device() : itemCounter(0), loggedIn(false), generation_(0), logger(this)
 
 Device::~Device()
 {
-    std::cout << "~Device()" << std::endl;
+    traceDeviceDestroyed(std::cout);
     // `logger` is the last member, so it is destroyed first: it ends the recording and
     // waits for its thread; the link, tree, tables and banks go after it.
 }
@@ -67,7 +66,7 @@ void Device::connect(const std::string& port)
     Lock lock(mutex);
     disconnect();
     portName = port;
-    std::cout << "Device::connect(\"" << port << "\")" << std::endl;
+    tracePortSet(std::cout, port);
 }
 
 void Device::connect()
@@ -76,10 +75,10 @@ void Device::connect()
     disconnect();
     if (portName.empty())
         return;
-    std::cout << "Device::connect()" << std::endl;
+    traceConnecting(std::cout);
     try {
         std::unique_ptr<movra::io::serialInterface> port(movra::io::serialInterface::createByName(portName));
-        std::cout << "ser opened" << std::endl;
+        traceSerialOpened(std::cout);
 
         // Wake-up: a burst of "x" at 300 baud with odd parity, then the working line.
         port->applyCommState();
@@ -99,13 +98,13 @@ void Device::connect()
         ++generation_;
         ping(16);
 
-        std::cout << "Device::connect() - initialize()" << std::endl;
+        traceConnectInitializing(std::cout);
         initialize();
-        std::cout << "handling initial updates" << std::endl;
+        traceInitialUpdates(std::cout);
         handleUpdateRequests();
-        std::cout << "* connecting finished" << std::endl;
+        traceConnectFinished(std::cout);
     } catch (const movra::exception::io_error& e) {
-        printExceptionBlock(std::cout, "Device::connect() - initialize()", e.what());
+        traceConnectFailed(std::cout, e.what());
         disconnect();
     }
 }
@@ -117,10 +116,10 @@ bool Device::ensureConnected()
         return true;
     connect();
     if (link) {
-        std::cout << "********* Device was connected *********" << std::endl;
+        traceReconnected(std::cout);
         return true;
     }
-    std::cout << "********* Unable to connected *********" << std::endl;
+    traceReconnectFailed(std::cout);
     return false;
 }
 
@@ -171,7 +170,7 @@ bool Device::isLoggedIn()
     return loggedIn;
 }
 
-int Device::guardedExchange(std::ostream& trace, const char* title, const std::function<int(Protocol&)>& exchange)
+int Device::guardedExchange(std::ostream& trace, LinkOperation operation, const std::function<int(Protocol&)>& exchange)
 {
     if (!link)
         return Protocol::notConnected;
@@ -179,7 +178,7 @@ int Device::guardedExchange(std::ostream& trace, const char* title, const std::f
         return exchange(*link);
     } catch (const movra::exception::io_error& e) {
         disconnect();
-        printExceptionBlock(trace, title, e.what());
+        traceLinkLost(trace, operation, e.what());
         return Protocol::notConnected;
     }
 }
@@ -192,7 +191,7 @@ bool Device::ping(int byteCount)
 
 int Device::doPing(int byteCount)
 {
-    return guardedExchange(std::cout, "Device::doPing() - disconnected", [&](Protocol& link) -> int {
+    return guardedExchange(std::cout, LinkOperation::ping, [&](Protocol& link) -> int {
         std::vector<std::uint8_t> sent(static_cast<std::size_t>(std::max(byteCount, 0)));
         link.beginFrame();
         link.putByte(linkcmd::ping);
@@ -201,28 +200,28 @@ int Device::doPing(int byteCount)
             link.putByte(byte);
         }
         link.endFrame();
-        if (const int result = exchangeOnce(link, ""))
+        if (const int result = exchangeOnce(link, LinkOperation::ping))
             return result;
         if (link.replyCode() != linkcmd::pingReply) {
-            std::cerr << "ping reply error" << std::endl;
+            tracePingWrongReply(std::cerr);
             return Protocol::rxError;
         }
         if (link.replyPayloadLength() != static_cast<int>(sent.size())) {
-            std::cerr << "ping reply has wrong size" << std::endl;
+            tracePingWrongSize(std::cerr);
             return Protocol::rxError;
         }
         if (!std::equal(sent.begin(), sent.end(), link.replyPayload())) {
-            std::cerr << "ping reply content does not match" << std::endl;
+            tracePingContentMismatch(std::cerr);
             return Protocol::rxError;
         }
-        std::cerr << "ping with " << sent.size() << " bytes finished successfully" << std::endl;
+        tracePingFinished(std::cerr, sent.size());
         return Protocol::success;
     });
 }
 
 int Device::getId(const std::vector<std::string>& texts)
 {
-    return guardedExchange(std::cout, "Device::getId() - disconnected", [&](Protocol& link) -> int {
+    return guardedExchange(std::cout, LinkOperation::getId, [&](Protocol& link) -> int {
         link.beginFrame();
         link.putByte(linkcmd::getId);
         for (const std::string& text : texts) {
@@ -232,19 +231,18 @@ int Device::getId(const std::vector<std::string>& texts)
         }
         link.endFrame();
         link.printTxFrame();
-        std::clog << std::endl;
+        traceFrameDumpEnd(std::clog);
         if (link.doTxRx(200, 3) != Protocol::success) {
-            std::cerr << "doGetId() error" << std::endl;
+            traceGetIdFailed(std::cerr);
             return Protocol::rxError;
         }
         link.printRxFrame();
-        std::clog << std::endl;
+        traceFrameDumpEnd(std::clog);
         if (link.replyCode() != linkcmd::getIdReply) {
-            std::cerr << "getId reply error" << std::endl
-                      << "buf[2]==0x" << std::hex << static_cast<unsigned>(link.replyCode()) << std::dec << std::endl;
+            traceGetIdWrongReply(std::cerr, link.replyCode());
             return Protocol::rxError;
         }
-        std::cerr << "getId finished" << std::endl;
+        traceGetIdFinished(std::cerr);
         return Protocol::success;
     });
 }
@@ -255,17 +253,13 @@ struct TableCommand {
     std::uint8_t command;
     std::uint8_t moreParts;
     std::uint8_t lastPart;
-    const char* failure;
-    const char* name;
-    const char* exceptionTitle;
+    LinkOperation operation;
 };
 
-const TableCommand stringsCommand = {linkcmd::readNames,     linkcmd::namesMore,
-                                     linkcmd::namesLast,     "readStrings() error",
-                                     "Device::readStrings(", "Device::readStrings() - disconnected"};
-const TableCommand structureCommand = {linkcmd::readStructure,       linkcmd::structureMore,
-                                       linkcmd::structureLast,       "readConfiguration error",
-                                       "Device::readConfiguration(", "Device::readConfiguration() - disconnected"};
+const TableCommand stringsCommand = {linkcmd::readNames, linkcmd::namesMore, linkcmd::namesLast,
+                                     LinkOperation::readStrings};
+const TableCommand structureCommand = {linkcmd::readStructure, linkcmd::structureMore, linkcmd::structureLast,
+                                       LinkOperation::readConfiguration};
 
 int readTablePart(Protocol& link, const TableCommand& table, int part, std::string& data)
 {
@@ -274,12 +268,12 @@ int readTablePart(Protocol& link, const TableCommand& table, int part, std::stri
     link.putByte(static_cast<std::uint8_t>(part));
     link.endFrame();
     if (link.doTxRx(300, 3) != Protocol::success) {
-        std::cerr << table.failure << std::endl;
+        traceTablePartFailed(std::cerr, table.operation);
         return Protocol::rxError;
     }
     const std::uint8_t code = link.replyCode();
     if (code != table.moreParts && code != table.lastPart) {
-        printErrorBlock(std::cout, table.name + std::to_string(part) + ", data) - reply error", replyCodeDetail(code));
+        traceTablePartWrongReply(std::cout, table.operation, part, code);
         return Protocol::rxError;
     }
     data.append(reinterpret_cast<const char*>(link.replyPayload()),
@@ -291,71 +285,64 @@ int readTablePart(Protocol& link, const TableCommand& table, int part, std::stri
 
 int Device::readStrings(int part, std::string& data)
 {
-    return guardedExchange(std::cout, stringsCommand.exceptionTitle,
+    return guardedExchange(std::cout, stringsCommand.operation,
                            [&](Protocol& link) -> int { return readTablePart(link, stringsCommand, part, data); });
 }
 
 int Device::readConfiguration(int part, std::string& data)
 {
-    return guardedExchange(std::cout, structureCommand.exceptionTitle,
+    return guardedExchange(std::cout, structureCommand.operation,
                            [&](Protocol& link) -> int { return readTablePart(link, structureCommand, part, data); });
 }
 
 int Device::readValues()
 {
     Lock lock(mutex);
-    return guardedExchange(std::cout, "Device::readValues() - disconnected", [&](Protocol& link) -> int {
+    return guardedExchange(std::cout, LinkOperation::readValues, [&](Protocol& link) -> int {
         link.beginFrame();
         link.putByte(linkcmd::readRange);
         putRangeHeader(link, 0, 0, diagnosticLength);
         link.endFrame();
-        if (const int result = exchangeOnce(link, "readValues "))
+        if (const int result = exchangeOnce(link, LinkOperation::readValues))
             return result;
         if (link.replyCode() != linkcmd::rangeReply) {
-            std::cerr << "readValues reply error" << std::endl;
+            traceReadValuesWrongReply(std::cerr);
             return Protocol::rxError;
         }
         movra::io::hexdump(link.receivedFrame(), link.receivedLength());
-        std::cerr << "size: " << link.receivedLength() << std::endl
-                  << "**********" << std::endl
-                  << std::string(reinterpret_cast<const char*>(link.replyPayload()),
-                                 static_cast<std::size_t>(std::max(link.replyPayloadLength(), 0)))
-                  << std::endl
-                  << "**********" << std::endl
-                  << "readValues finished" << std::endl;
+        traceReadValuesFinished(std::cerr, link.receivedLength(), link.replyPayload(), link.replyPayloadLength());
         return Protocol::success;
     });
 }
 
 bool Device::readTable(bool strings, std::string& data)
 {
-    const char* const failure = strings ? "Device::initialize() - ****** ERROR readStrings()"
-                                        : "Device::initialize() - ****** ERROR readConfiguration()";
+    const LinkOperation table = strings ? stringsCommand.operation : structureCommand.operation;
     int part = 0;
     int failuresLeft = tableFailures;
     data.clear();
     for (;;) {
         if (part >= maxTableParts) {
             // The device keeps announcing parts that no part number can reach.
-            std::cout << "Device::initialize() - more than " << maxTableParts << " parts" << std::endl;
+            traceTooManyTableParts(std::cout, maxTableParts);
             break;
         }
         const int result = strings ? readStrings(part, data) : readConfiguration(part, data);
         if (result == Protocol::success) {
             if (!strings)
-                std::cout << "Device::initialize() - readConfiguration() #" << part << std::endl;
+                traceStructurePartRead(std::cout, part);
             ++part;
             continue;
         }
         if (result == Protocol::lastPart) {
             if (!strings)
-                std::cout << "Device::initialize() - readConfiguration() #" << part << " last" << std::endl;
+                traceStructureLastPartRead(std::cout, part);
             return true;
         }
         if (--failuresLeft <= 0)
             break;
     }
-    std::cout << failure << std::endl;
+    traceTableReadFailed(std::cout, table);
     disconnect();
     return false;
 }
@@ -367,7 +354,7 @@ bool Device::decodeStructure(const std::string& description)
     try {
         tree = decoder.decode(description);
     } catch (const ConfigurationDecoder::Malformed& e) {
-        printExceptionBlock(std::cout, "Device::initialize() - malformed configuration", e.what());
+        traceMalformedConfiguration(std::cout, e.what());
         disconnect();
         return false;
     }
@@ -395,9 +382,9 @@ void Device::initialize()
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)) + static_cast<unsigned>(std::rand()));
     Lock lock(mutex);
-    std::cout << "Device::initialize()" << std::endl;
+    traceInitializing(std::cout);
     if (!link) {
-        std::cout << "Device::initialize() - not connected" << std::endl;
+        traceInitializeWithoutLink(std::cout);
         return;
     }
     forgetTables();
@@ -405,25 +392,23 @@ void Device::initialize()
     std::uint8_t mac[6] = {0, 0, 0, 0, 0, 0};
     movra::io::getMacAddress(mac);
     // The adapter address is the login key; it is not shown.
-    std::cout << "MAC: " << maskedBytes(6) << std::endl;
+    traceAdapterAddress(std::cout);
 
-    std::cout << "Device::initialize() - trying to login with MAC" << std::endl;
+    traceAdapterLoginStarted(std::cout);
     const std::uint8_t key[8] = {0, 0, mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]};
     login(key, adapterLogin);
 
-    std::cout << "Device::initialize() - updating login status" << std::endl;
+    traceLoginStatusUpdating(std::cout);
     updateLoginStatus();
-    std::cout << (loggedIn ? "Device::initialize() - MAC login successful"
-                           : "Device::initialize() - MAC login not successful")
-              << std::endl;
+    traceAdapterLoginResult(std::cout, loggedIn);
 
-    std::cout << "Device::initialize() - readStrings()" << std::endl;
+    traceTableReading(std::cout, LinkOperation::readStrings);
     std::string data;
     if (!readTable(true, data))
         return;
     names = splitNameTable(data);
 
-    std::cout << "Device::initialize() - readConfiguration()" << std::endl;
+    traceTableReading(std::cout, LinkOperation::readConfiguration);
     if (!readTable(false, data))
         return;
 

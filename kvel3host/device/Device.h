@@ -17,6 +17,7 @@
 #include <vector>
 
 class Protocol;
+enum class LinkOperation;
 
 namespace movra {
 namespace xml {
@@ -141,9 +142,9 @@ public:
 
 private:
     // One exchange on the link: without a link, notConnected; a failure of the link itself
-    // (io_error) disconnects, writes the exception banner with `title` (none when null) to
-    // `trace` and answers notConnected; otherwise the exchange's own result.
-    int guardedExchange(std::ostream& trace, const char* title, const std::function<int(Protocol&)>& exchange);
+    // (io_error) disconnects, traces the operation's lost link to `trace` and answers
+    // notConnected; otherwise the exchange's own result.
+    int guardedExchange(std::ostream& trace, LinkOperation operation, const std::function<int(Protocol&)>& exchange);
     // Sends one range to the device (read: 0x40, write: 0x50) and checks the reply.
     int exchangeDirect(std::uint8_t command, const EntryDescription& description, const std::uint8_t* source,
                        std::uint8_t* destination, bool secret);

@@ -210,10 +210,10 @@ void Device::handleUpdateRequests()
 {
     Lock lock(mutex);
     if (!link) {
-        printNoLinkBlock(std::cout, std::cerr, "Device::handleUpdateRequests() - no protocol");
+        traceUpdateWithoutLink(std::cout, std::cerr);
         return;
     }
-    guardedExchange(std::cout, nullptr, [&](Protocol& link) -> int {
+    guardedExchange(std::cout, LinkOperation::updateRequests, [&](Protocol& link) -> int {
         RangeWalk walk(RangeWalk::update);
         while (walk.pending(banks)) {
             link.beginFrame();
@@ -231,16 +231,16 @@ void Device::handleUpdateRequests()
 void Device::handleWriteRequests()
 {
     Lock lock(mutex);
-    guardedExchange(std::cout, nullptr, [&](Protocol& link) -> int {
+    guardedExchange(std::cout, LinkOperation::writeRequests, [&](Protocol& link) -> int {
         RangeWalk walk(RangeWalk::write);
         while (walk.pending(banks)) {
             link.beginFrame();
             link.putByte(linkcmd::writeRange);
             walk.buildFrame(banks, link);
             link.endFrame();
-            std::cerr << "WRITE REQUEST " << walk.frameBudget() << ' ' << walk.dataBudget() << std::endl;
+            traceWriteRequest(std::cerr, walk.frameBudget(), walk.dataBudget());
             if (const int result = link.doTxRx(1000, 3)) {
-                std::cerr << "handleWriteRequests error" << std::endl;
+                traceWriteRequestsFailed(std::cerr);
                 return result;
             }
             walk.applyReply(banks, link, link.replyPayloadLength());
@@ -256,8 +256,8 @@ int Device::exchangeDirect(std::uint8_t command, const EntryDescription& descrip
 {
     Lock lock(mutex);
     const bool reading = command == linkcmd::readRange;
-    const char* const disconnected = reading ? nullptr : "Device::writeValueDirect() - disconnected";
-    return guardedExchange(std::cerr, disconnected, [&](Protocol& link) -> int {
+    const LinkOperation operation = reading ? LinkOperation::readValueDirect : LinkOperation::writeValueDirect;
+    return guardedExchange(std::cerr, operation, [&](Protocol& link) -> int {
         // One range header carries the address in 16 bits and the length in one byte.
         if (description.size < 0 || description.size > 255 || description.address < 0 || description.address > 0xFFFF)
             return Protocol::rxError;
@@ -271,18 +271,16 @@ int Device::exchangeDirect(std::uint8_t command, const EntryDescription& descrip
             link.putByte(source[i]);
         link.endFrame();
         if (link.doTxRx(100, 3) != Protocol::success) {
-            std::cerr << (reading ? "readValueDirect error" : "writeValueDirect error") << std::endl;
+            traceDirectFailed(std::cerr, operation);
             return Protocol::rxError;
         }
-        const char* const replyError =
-            reading ? "Device::readValueDirect() - reply error" : "Device::writeValueDirect() - reply error";
         if (link.replyCode() != linkcmd::rangeReply) {
-            printErrorBlock(std::cerr, replyError, replyCodeDetail(link.replyCode()));
+            traceDirectWrongReply(std::cerr, operation, link.replyCode());
             return Protocol::rxError;
         }
         if (reading) {
             if (link.receivedLength() != description.size + 5) {
-                printErrorBlock(std::cerr, replyError, " size error");
+                traceDirectWrongSize(std::cerr, operation);
                 return Protocol::rxError;
             }
             std::copy(link.replyPayload(), link.replyPayload() + description.size, destination);
@@ -303,8 +301,7 @@ int Device::writeValueDirect(const EntryDescription& description, const std::uin
 
 void Device::login(const std::uint8_t key[8], std::uint8_t mode)
 {
-    std::cout << "LOGIN (0x" << std::hex << static_cast<unsigned>(mode) << std::dec << "): " << maskedBytes(8)
-              << std::endl;
+    traceLogin(std::cout, mode);
     Lock lock(mutex);
     exchangeDirect(linkcmd::writeRange, loginKey, key, nullptr, true);
     writeValueDirect(loginMode, &mode);
@@ -319,7 +316,7 @@ void Device::logout()
 
 void Device::writeHostKey(const std::uint8_t key[8])
 {
-    std::cout << "HOSTKEY: " << maskedBytes(8) << std::endl;
+    traceHostKeyWrite(std::cout);
     Lock lock(mutex);
     exchangeDirect(linkcmd::writeRange, hostKey, key, nullptr, true);
 }
