@@ -1,6 +1,7 @@
 #include "MeasureService.h"
 
 #include "DeviceKey.h"
+#include "DeviceTrace.h"
 #include "DocumentReply.h"
 #include "MeasureTrace.h"
 #include "NodeWriter.h"
@@ -62,7 +63,8 @@ void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& c
             if (permanent) {
                 std::uint8_t hostKey[8] = {0, 0};
                 movra::io::getMacAddress(hostKey + 2);
-                traceHostKeyAddress(std::cout);
+                // The host key is made of the adapter address, traced as the device traces it.
+                traceAdapterAddress(std::cout);
                 device.writeHostKey(hostKey);
             }
         } else if (action == "logout") {

@@ -1,6 +1,5 @@
 #include "MeasureTrace.h"
 
-#include "DeviceTrace.h"
 #include "ParameterMap.h"
 
 #include "pion/net/HTTPTypes.hpp"
@@ -119,11 +118,6 @@ void traceSecurityParameter(std::ostream& out, const std::string& name, const st
 {
     // The password is a credential: its text stays out of the trace.
     out << name + " = " + (name == "password" ? std::string(maskedPassword) : value) + "\n";
-}
-
-void traceHostKeyAddress(std::ostream& out)
-{
-    out << "MAC: " + maskedBytes(6) << std::endl;
 }
 
 void traceDeleteRefused(std::ostream& out, const std::string& name)

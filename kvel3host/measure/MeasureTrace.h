@@ -61,8 +61,6 @@ void traceWriteWithoutValue(std::ostream& out, const std::string& part);
 // security.xml: "<name> = <value>" and a line feed, not flushed, the value of "password"
 // masked.
 void traceSecurityParameter(std::ostream& out, const std::string& name, const std::string& value);
-// "MAC: " and the masked adapter address, ended by std::endl: the host key is being written.
-void traceHostKeyAddress(std::ostream& out);
 
 // logger.xml, flushed lines: "delete refused: <name> is being recorded" and
 // "logger start: the device on '<port>' cannot be reached, no recording started".
