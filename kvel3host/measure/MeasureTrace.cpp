@@ -17,11 +17,6 @@ std::string requestHead(const pion::net::HTTPRequest& request)
 
 } // namespace
 
-void traceLine(std::ostream& out, const std::string& line)
-{
-    out << line + "\n" << std::flush;
-}
-
 void traceBrokenResponse(std::ostream& out)
 {
     traceLine(out, "******** ERROR");
@@ -106,7 +101,7 @@ void traceWrite(std::ostream& out, const std::string& id, const std::string& val
 
 void traceWriteRefused(std::ostream& out, const std::string& id)
 {
-    traceLine(out, "write refused: [" + id + "] the value holds a control character");
+    traceLine(out, "write refused: [" + escapeControlBytes(id) + "] the value holds a control character");
 }
 
 void traceWriteWithoutValue(std::ostream& out, const std::string& part)

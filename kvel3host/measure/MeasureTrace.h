@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pion/net/HTTPRequest.hpp"
+#include "RecordingTrace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,7 @@
 // What stands in a trace for the value of a password.
 inline constexpr std::string_view maskedPassword = "********";
 
-// The whole line `line`.
-void traceLine(std::ostream& out, const std::string& line);
+// Whole lines are written by `traceLine`.
 
 // The whole line "******** ERROR": a streamed response given up part way.
 void traceBrokenResponse(std::ostream& out);
@@ -51,9 +51,9 @@ void traceLookupNotConnected(std::ostream& out);
 // "[<name>]=<value>", both with control bytes escaped: a name=value pair that a client sent.
 std::string tracedAssignment(const std::string& name, const std::string& value);
 
-// write.xml, a line a part (whole lines): "write: [<id>]=<value>" and
-// "write without value: <part>" with control bytes escaped, and
-// "write refused: [<id>] the value holds a control character" with the id as it came.
+// write.xml, a line a part (whole lines), control bytes escaped: "write: [<id>]=<value>",
+// "write refused: [<id>] the value holds a control character" and
+// "write without value: <part>".
 void traceWrite(std::ostream& out, const std::string& id, const std::string& value);
 void traceWriteRefused(std::ostream& out, const std::string& id);
 void traceWriteWithoutValue(std::ostream& out, const std::string& part);

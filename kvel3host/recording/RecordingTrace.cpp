@@ -25,9 +25,9 @@ std::string startRefusedText(const boost::filesystem::path& file, const std::err
     return "Recorder: the recording is not started, " + file.string() + " cannot be written (" + error.message() + ")";
 }
 
-void traceRecorderReport(std::ostream& out, const std::string& text)
+void traceLine(std::ostream& out, const std::string& line)
 {
-    out << text + "\n" << std::flush;
+    out << line + "\n" << std::flush;
 }
 
 void traceRecordingFailed(std::ostream& out, const char* what)

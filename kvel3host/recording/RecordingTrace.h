@@ -16,9 +16,9 @@ std::string writeResumedText(const boost::filesystem::path& file, int lost);
 // "Recorder: the recording is not started, FILE cannot be written (REASON)"
 std::string startRefusedText(const boost::filesystem::path& file, const std::error_code& error);
 
-// A report as one line, written in one piece and flushed, so that it stays whole among the
-// lines of other threads.
-void traceRecorderReport(std::ostream& out, const std::string& text);
+// The line `line`, written in one piece and flushed, so that it stays whole among the lines
+// of other threads (the recorder's, and those of concurrent requests).
+void traceLine(std::ostream& out, const std::string& line);
 
 // "WHAT" and std::endl: the exception that broke off a recording.
 void traceRecordingFailed(std::ostream& out, const char* what);

@@ -20,12 +20,12 @@ void WriteTrouble::write(const boost::filesystem::path& file, const std::error_c
 {
     if (result && !open_) {
         const std::string text = writeFailedText(file, result);
-        traceRecorderReport(std::cout, text);
+        traceLine(std::cout, text);
         logError(std::runtime_error(text));
         open_ = true;
     } else if (!result && open_) {
         const std::string text = writeResumedText(file, lostInEpisode_);
-        traceRecorderReport(std::cout, text);
+        traceLine(std::cout, text);
         logInfo(std::runtime_error(text));
         open_ = false;
         lostInEpisode_ = 0;
@@ -35,7 +35,7 @@ void WriteTrouble::write(const boost::filesystem::path& file, const std::error_c
 std::string reportStartRefused(const boost::filesystem::path& file, const std::error_code& error)
 {
     const std::string text = startRefusedText(file, error);
-    traceRecorderReport(std::cout, text);
+    traceLine(std::cout, text);
     logError(std::runtime_error(text));
     return text;
 }

@@ -84,9 +84,11 @@ TEST(ControlBytes, RequestsThatWouldBringThemInAreRefused)
     HttpClient client = machine.client();
 
     // The other parts of the request go through.
-    const std::string written = client.post("/dev/write.xml", "11=chan\x1bnel&9=7").body;
+    const std::string written = client.post("/dev/write.xml", "11=chan\x1bnel&9=7&9\n*** forged=x\x01").body;
     EXPECT_THAT(written, HasSubstr("<data id=\"11\">channel-A</data><data id=\"9\">7</data>"));
     EXPECT_TRUE(machine.server->waitForError("write refused: [11] the value holds a control character"));
+    // An id that would start a trace line of its own stays on the refusal's line.
+    EXPECT_TRUE(machine.server->waitForError("write refused: [9\\x0A*** forged] the value holds a control character"));
 
     std::string configuration = httpExchange(machine.port, "GET", "/dev/config/device.xml").body;
     configuration.replace(configuration.find(">channel-A<"), 11, ">chan\x01nel<");

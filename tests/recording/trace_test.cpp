@@ -28,7 +28,7 @@ TEST(RecordingTrace, ReportsKeepTheirTextAndAreTracedAsOneLine)
     for (const auto& c : cases) {
         EXPECT_EQ(c.text, c.expected);
         std::ostringstream out;
-        traceRecorderReport(out, c.text);
+        traceLine(out, c.text);
         EXPECT_EQ(out.str(), c.expected + "\n");
     }
 }
