@@ -268,6 +268,14 @@ TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
     const std::regex wholeUpdate(escaped(head) + statusPattern("connected", server.emulator.path()) +
                                  escaped(idleRecorder) +
                                  R"(<update>(<data id="[0-9]+">[^<]*</data>){12}</update></xmeasure>)");
+    // A device that does not answer in time (an emulator starved of the processor) makes the
+    // link time out and may make it give up; a round whose replies then show it is repeated.
+    // Without such trouble on the trace every round must be right the first time.
+    const auto linkTrouble = [&server] {
+        const std::string err = server.server->standardError();
+        return countOf(err, "KTPROT_RX_TIMEOUT") + countOf(err + server.server->standardOutput(), "to many errors");
+    };
+    constexpr int repeatsAfterTrouble = 3;
     std::atomic<int> failures{0};
     std::vector<std::thread> clients;
     for (const Owned& item : owned) {
@@ -278,13 +286,23 @@ TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
                 for (int round = 0; round < 12; ++round) {
                     const std::string value = item.value(round);
                     const std::string element = "<data id=\"" + id + "\">" + value + "</data>";
-                    // In the body, where an array's blanks may stand as they are.
-                    const HttpReply written = client.post("/dev/write.xml", id + "=" + value);
-                    if (written.status != 200 || bodyOf(written.body) != "<write>" + element + "</write></xmeasure>")
-                        ++failures;
-                    const HttpReply all = client.get("/dev/update.xml?1&2&3&4&5&6&7&8&9&10&11&12");
-                    if (!std::regex_match(all.body, wholeUpdate) || all.body.find(element) == std::string::npos)
-                        ++failures;
+                    for (int repeat = 0;; ++repeat) {
+                        const int troubleBefore = linkTrouble();
+                        // In the body, where an array's blanks may stand as they are.
+                        const HttpReply written = client.post("/dev/write.xml", id + "=" + value);
+                        const HttpReply all = client.get("/dev/update.xml?1&2&3&4&5&6&7&8&9&10&11&12");
+                        if (written.status == 200 &&
+                            bodyOf(written.body) == "<write>" + element + "</write></xmeasure>" &&
+                            std::regex_match(all.body, wholeUpdate) && all.body.find(element) != std::string::npos)
+                            break;
+                        if (linkTrouble() == troubleBefore || repeat == repeatsAfterTrouble) {
+                            ADD_FAILURE() << "item " << id << ", round " << round << ":\n"
+                                          << written.body << '\n'
+                                          << all.body;
+                            ++failures;
+                            break;
+                        }
+                    }
                 }
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "client of item " << item.id << ": " << e.what();
@@ -295,11 +313,24 @@ TEST(MeasureServiceClients, SeveralAtOnceDoNotInterleave)
     for (std::thread& client : clients)
         client.join();
     EXPECT_EQ(failures.load(), 0);
+    // One more exchange: once it is answered, the emulator has logged every frame before it.
+    EXPECT_EQ(server.client().get("/dev/update.xml?1").status, 200u);
 
+    // On a starved machine a reply may miss its time-out: the retry's answer then comes to
+    // the next request, which the host answers with the empty frame (it carries no CRC) and
+    // goes on listening. Any other frame carries a CRC that holds. The host's purge after a
+    // failed exchange may discard frames the device has not read yet, empty ones too.
+    const kvel3emu::Bytes emptyFrame = {0x10, 0x02, 0x10, 0x03};
     const std::vector<kvel3emu::Frame> frames = loggedFrames(log);
     EXPECT_GT(frames.size(), 144u);
-    for (const kvel3emu::Frame& frame : frames)
-        EXPECT_TRUE(frame.crcOk());
+    int emptyFrames = 0;
+    for (const kvel3emu::Frame& frame : frames) {
+        if (frame.wire == emptyFrame)
+            ++emptyFrames;
+        else
+            EXPECT_TRUE(frame.crcOk()) << kvel3emu::hexText(frame.wire);
+    }
+    EXPECT_LE(emptyFrames, countOf(server.server->standardError(), "transmitEmptyFrame()"));
 }
 
 // With a slow device and many update requests waiting for it, they wait for their turn

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -36,17 +35,6 @@ void writeAll(int fd, const Bytes& data)
             return; // the line is gone; the reply with it
         }
     }
-}
-
-std::string hex(const Bytes& data)
-{
-    std::string text;
-    char digits[4];
-    for (std::uint8_t b : data) {
-        std::snprintf(digits, sizeof digits, "%02x ", b);
-        text += digits;
-    }
-    return text;
 }
 
 } // namespace
@@ -259,7 +247,7 @@ void Emulator::handleFrame(const Frame& frame)
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back(frame);
         if (logFile_.is_open())
-            logFile_ << "rx " << hex(frame.wire) << std::endl;
+            logFile_ << "rx " << hexText(frame.wire) << std::endl;
         changed_.notify_all();
         lateDelay = lateDelay_;
         replyDelay = replyDelay_;

@@ -1,6 +1,7 @@
 #include "Frames.h"
 
 #include <array>
+#include <cstdio>
 
 namespace kvel3emu {
 
@@ -57,6 +58,17 @@ Bytes replyBody(std::uint8_t sequence, std::uint8_t code, const Bytes& payload)
     body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     body.push_back(static_cast<std::uint8_t>(crc >> 8));
     return body;
+}
+
+std::string hexText(const Bytes& data)
+{
+    std::string text;
+    char digits[4];
+    for (std::uint8_t b : data) {
+        std::snprintf(digits, sizeof digits, "%02x ", b);
+        text += digits;
+    }
+    return text;
 }
 
 void FrameDecoder::feed(const std::uint8_t* data, std::size_t length, const std::function<void(const Frame&)>& onFrame)

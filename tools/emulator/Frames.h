@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kvel3emu {
@@ -20,6 +21,9 @@ Bytes encodeFrame(const Bytes& body);
 
 // A reply body: a leading byte, the sequence, the code, the payload and the CRC.
 Bytes replyBody(std::uint8_t sequence, std::uint8_t code, const Bytes& payload);
+
+// Each byte as two lower-case hexadecimal digits and a blank, as in the frame log.
+std::string hexText(const Bytes& data);
 
 // One frame as it came off the line.
 struct Frame {
