@@ -78,12 +78,26 @@ void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& conne
     const std::string relative = getRelativeResource(request->getResource());
     const bool hasBody = request->getContentLength() != 0;
 
-    const std::string body = hasBody ? std::string(request->getContent(), request->getContentLength()) : std::string();
+    // Read in place: a body of many megabytes is not copied within the service's turn.
+    const std::string_view body =
+        hasBody ? std::string_view(request->getContent(), request->getContentLength()) : std::string_view();
     traceMeasureRequest(std::cerr, *request, body);
 
-    Parts parts = splitParameters(hasBody ? body : request->getQueryString());
-    if (!dispatch(relative, request, connection, parts))
-        FileService::operator()(request, connection);
+    const std::string_view parameters = hasBody ? body : std::string_view(request->getQueryString());
+    if (!runsOneAtATime(*request)) {
+        Parts parts = splitParameters(parameters);
+        if (!dispatch(relative, request, connection, parts))
+            FileService::operator()(request, connection);
+        return;
+    }
+    Lock service(serviceLock);
+    // Emptied again however the handler ends: no request's parameters stay behind in it.
+    struct Emptied {
+        Parts& parts;
+        ~Emptied() { parts.clear(); }
+    } emptied{turnParts};
+    splitParameters(parameters, turnParts);
+    dispatch(relative, request, connection, turnParts);
 }
 
 namespace {

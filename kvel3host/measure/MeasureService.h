@@ -66,6 +66,10 @@ private:
                   pion::net::TCPConnectionPtr& connection, Parts& parts);
 
     Device device;
+    // The parts of the request whose turn it is, for the requests that run one at a time: one
+    // list whose memory serves request after request, so that a request naming hundreds of
+    // thousands of parts takes no fresh memory in its turn and leaves none behind on a worker.
+    Parts turnParts;
     std::string port;
     boost::filesystem::path logFolder;
     boost::recursive_mutex serviceLock;

@@ -57,7 +57,7 @@ void traceDeviceDisconnected(std::ostream& out)
     traceLine(out, "device disconnected");
 }
 
-void traceMeasureRequest(std::ostream& out, const pion::net::HTTPRequest& request, const std::string& body)
+void traceMeasureRequest(std::ostream& out, const pion::net::HTTPRequest& request, std::string_view body)
 {
     std::string line = requestHead(request);
     if (!body.empty()) {

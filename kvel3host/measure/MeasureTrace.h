@@ -39,7 +39,7 @@ void traceDeviceDisconnected(std::ostream& out);
 // The whole line of a request to the measurement service: "*** GET-REQUEST for "<resource>"",
 // " QueryString: " and the query when there is one, " Content: " with the body, its length and
 // its Content-Type when there is a body. Parameters as traceParameters gives them.
-void traceMeasureRequest(std::ostream& out, const pion::net::HTTPRequest& request, const std::string& body);
+void traceMeasureRequest(std::ostream& out, const pion::net::HTTPRequest& request, std::string_view body);
 // The same line for the tool service, with the body but neither its length nor its type.
 void traceToolRequest(std::ostream& out, const pion::net::HTTPRequest& request, const std::string& body);
 

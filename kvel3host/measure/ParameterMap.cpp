@@ -36,11 +36,11 @@ std::string maskPasswords(const std::string& parameters)
     return text;
 }
 
-std::string traceParameters(const std::string& parameters)
+std::string traceParameters(std::string_view parameters)
 {
     if (parameters.size() <= TRACED_PARAMETER_BYTES)
-        return escapeControlBytes(maskPasswords(parameters));
-    return escapeControlBytes(maskPasswords(parameters.substr(0, TRACED_PARAMETER_BYTES))) + "... [cut, " +
+        return escapeControlBytes(maskPasswords(std::string(parameters)));
+    return escapeControlBytes(maskPasswords(std::string(parameters.substr(0, TRACED_PARAMETER_BYTES)))) + "... [cut, " +
            std::to_string(parameters.size()) + " bytes in all]";
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Named request parameters: name to value, names compared exactly.
@@ -22,7 +23,7 @@ constexpr std::size_t TRACED_PARAMETER_BYTES = 1024;
 
 // A request's parameters for its trace line: cut after TRACED_PARAMETER_BYTES with a note of
 // the full length, passwords masked, control bytes escaped (escapeControlBytes).
-std::string traceParameters(const std::string& parameters);
+std::string traceParameters(std::string_view parameters);
 
 // Every byte below 0x20 and 0x7F written as \xHH, so that no text a client sends can end a
 // trace line or begin a forged one.
