@@ -363,7 +363,7 @@ bool Device::decodeStructure(const std::string& description)
     root = std::move(tree);
     banks.swap(decoder.banks);
     pathToId.swap(decoder.pathToId);
-    idToEntry.swap(decoder.idToEntry);
+    idToEntry = std::unordered_map<std::string, FolderEntry*>(decoder.idToEntry.begin(), decoder.idToEntry.end());
     // Each item id's first path in path order, so that getPath needs no scan.
     idToPath.clear();
     for (const auto& entry : pathToId)

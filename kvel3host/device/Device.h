@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Protocol;
@@ -131,7 +132,7 @@ public:
     Folder* rootFolder() { return root.get(); }
     const std::vector<std::string>& nameTable() const { return names; }
     const std::map<std::string, std::string>& pathTable() const { return pathToId; }
-    const std::map<std::string, FolderEntry*>& itemTable() const { return idToEntry; }
+    const std::unordered_map<std::string, FolderEntry*>& itemTable() const { return idToEntry; }
     const BankMap& bankImages() const { return banks; }
 
     static const char* const hostVersion;
@@ -166,7 +167,8 @@ private:
     bool loggedIn;
     BankMap banks;
     std::map<std::string, std::string> pathToId;
-    std::map<std::string, FolderEntry*> idToEntry;
+    // Hashed: a request may name any number of ids, each looked up under the device lock.
+    std::unordered_map<std::string, FolderEntry*> idToEntry;
     // Item id -> its first path in path order (what getPath answers).
     std::map<std::string, std::string> idToPath;
     // getPath("") answers the first unregistered path in path order that was looked up since

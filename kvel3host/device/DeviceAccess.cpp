@@ -98,8 +98,10 @@ void Device::requestUpdate(const std::string& itemId)
 void Device::requestUpdates(const std::vector<std::string>& itemIds)
 {
     Lock lock(mutex);
-    for (const std::string& id : itemIds)
-        requestUpdate(id);
+    for (const std::string& id : itemIds) {
+        if (FolderEntry* item = lookupId(id))
+            item->requestUpdate();
+    }
 }
 
 void Device::requestUpdateByPath(const std::string& path)
@@ -148,8 +150,10 @@ void Device::writeValue(movra::xml::oxmlbasestream& out, const std::string& item
 void Device::writeValues(movra::xml::oxmlbasestream& out, const std::vector<std::string>& itemIds)
 {
     Lock lock(mutex);
-    for (const std::string& id : itemIds)
-        writeValue(out, id);
+    for (const std::string& id : itemIds) {
+        if (const FolderEntry* item = lookupId(id))
+            item->writeValue(out);
+    }
 }
 
 void Device::writeLookup(movra::xml::oxmlbasestream& out, const std::string& path)

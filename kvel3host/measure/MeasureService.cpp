@@ -178,8 +178,7 @@ void writeValueReply(Device& device, ValueReply& reply, const char* name, const 
     if (!device.isConnected())
         return;
     NodeWriter(reply.writer).start(name);
-    for (const std::string& id : ids)
-        device.writeValue(reply.writer, id);
+    device.writeValues(reply.writer, ids);
     NodeWriter(reply.writer).end();
 }
 
