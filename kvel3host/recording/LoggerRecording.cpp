@@ -160,8 +160,12 @@ void Logger::run()
         std::int64_t next = t0;
         std::int64_t deadline = t0;
         for (int k = 0; samplesDone < sampleCount && !stopRequested; ++k) {
+            // The header names every selection, so it is built and written without the
+            // Logger lock, which every status element waits for.
+            loggerLock.unlock();
             file.reset(new LogFile(where / (std::to_string(k) + ".log"), paths));
             trouble.write(file->path(), file->begin());
+            loggerLock.lock();
             deadline += logFileSpan;
             while (next < deadline && !stopRequested) {
                 // Never wait for the device while holding the Logger lock.
@@ -173,7 +177,10 @@ void Logger::run()
                 const std::string values = owner->getValues(ids);
                 const std::string dtime = rowTime((clock->universalTime() - started).total_microseconds());
                 deviceLock.unlock();
+                // A row holds a value of every selection: written without the Logger lock too.
+                loggerLock.unlock();
                 trouble.row(file->path(), file->writeRow(dtime, values));
+                loggerLock.lock();
 
                 // An interval of 0 or less takes the samples back to back; it must not
                 // drive the due time ever further into the past.
