@@ -20,8 +20,7 @@ build=${1:-build/bench}
 runs=${2:-3}
 seconds=${3:-10}
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target kvel3host kvel3-emulator bench_hostile_client >/dev/null
+bench/build-targets "$build" kvel3host kvel3-emulator bench_hostile_client
 server_binary=${SERVER:-$build/kvel3host/kvel3host}
 emulator=$build/tools/emulator/kvel3-emulator
 hostile=$build/bench/hostile/bench_hostile_client

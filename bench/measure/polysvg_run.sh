@@ -14,8 +14,7 @@ build=${1:-build/bench}
 runs=${2:-3}
 seconds=${3:-10}
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target kvel3host >/dev/null
+bench/build-targets "$build" kvel3host
 
 work=$(mktemp -d /tmp/polysvg-bench-XXXXXX)
 server_pid=""

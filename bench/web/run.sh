@@ -13,8 +13,7 @@ build=${1:-build/bench}
 runs=${2:-5}
 seconds=${3:-10}
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target bench_web_server >/dev/null
+bench/build-targets "$build" bench_web_server
 work=$(mktemp -d /tmp/web-bench-XXXXXX)
 chmod 755 "$work"
 server_pid=""
