@@ -6,6 +6,7 @@
 #include "DeviceTrace.h"
 #include "NodeWriter.h"
 #include "RangeWalk.h"
+#include "RowWord.h"
 #include "TimeText.h"
 
 #include "LinkCommands.h"
@@ -135,7 +136,10 @@ std::string Device::getValues(const std::vector<std::string>& itemIds)
         const FolderEntry* item = lookupId(id);
         if (!text.empty())
             text += ' ';
-        text += item ? item->getValueString() : std::string("0");
+        if (item)
+            appendRowWord(text, item->getValueString(), item->type == typecode::text);
+        else
+            text += '0';
     }
     return text;
 }

@@ -81,6 +81,50 @@ TEST_F(SampleDevice, StuffedValuesRoundTrip)
     EXPECT_EQ(device.getValues({"2"}), "-1");
 }
 
+// A device with one item of each kind that a recording row writes differently.
+class RowDevice : public Connected {
+protected:
+    RowDevice()
+        : Connected(kvel3emu::parseDeviceText("folder $DEVICE {\n"
+                                              "  item TEXT 0x11 3 24\n"
+                                              "  item ARRAY 0x51 1 3 1.5 -2 3.25\n"
+                                              "  item CODE 0x12 2 4 0a1b2c3d\n"
+                                              "  item COUNT 0x40 1 1 1234567890123\n"
+                                              "  item FLAGS 0x00 1 2 true false\n"
+                                              "}\n"))
+    {}
+};
+
+// A row's text value comes back from it as one word: texts that would not are quoted, every
+// other value and every other text keeps its bytes.
+TEST_F(RowDevice, RecordingRowsQuoteOnlyTheTextsThatWouldNotReadAsOneWord)
+{
+    device.requestUpdateAll();
+    device.handleUpdateRequests();
+    const struct {
+        std::string text;
+        std::string word;
+    } cases[] = {
+        {"plain", "plain"},
+        {"", R"("")"},
+        {"channel B", R"("channel B")"},
+        {"tab\there", "\"tab\there\""},
+        {" edges ", R"(" edges ")"},
+        {R"("quoted")", R"("\"quoted\"")"},
+        {R"(say "hi")", R"("say \"hi\"")"},
+        {R"(a\b c)", R"("a\\b c")"},
+        {R"(a\b)", R"(a\b)"},
+        {R"(in"side)", R"(in"side)"},
+    };
+    for (const auto& c : cases) {
+        device.setValue("1", c.text);
+        EXPECT_EQ(device.getValues({"1"}), c.word) << c.text;
+        EXPECT_EQ(device.getValues({"4", "1", "2"}), "1234567890123 " + c.word + " 1.5 -2 3.25") << c.text;
+    }
+    device.setValue("1", "two words");
+    EXPECT_EQ(device.getValues({"2", "3", "5", "1", "999"}), R"(1.5 -2 3.25 0a1b2c3d true false "two words" 0)");
+}
+
 TEST_F(SampleDevice, AnExchangeWithNothingMarkedStillSendsOneEmptyReadFrame)
 {
     const std::size_t mark = emulated.emulator.frameCount();
@@ -96,8 +140,8 @@ TEST_F(SampleDevice, LookupsOfUnknownKeysFindNothingAndLeaveTheTablesAsTheyAre)
     const auto paths = device.pathTable();
     const auto items = device.itemTable();
 
-    EXPECT_EQ(device.getValues({"2", "999", "1"}), "42 0 ");
-    EXPECT_EQ(device.getValues({"1", "2"}), "42") << "no blank after an empty first value";
+    EXPECT_EQ(device.getValues({"2", "999", "1"}), "42 0 \"\"");
+    EXPECT_EQ(device.getValues({"1", "2"}), "\"\" 42") << "an empty text is a word of its own";
     EXPECT_THAT(device.resolveIds({":$DEVICE:CNT", "7", ":no:such:path", ""}), ElementsAre("2", "7", "", ""));
     EXPECT_EQ(device.findEntry(":a:first"), nullptr);
     device.requestUpdates({"999", ""});
