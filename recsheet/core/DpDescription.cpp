@@ -54,6 +54,16 @@ bool DpDescription::isArray() const
     return !isTextOrHex(type) && size >= 2;
 }
 
+bool DpDescription::isText() const
+{
+    return type == typecode::text;
+}
+
+int DpDescription::elementCount() const
+{
+    return isArray() ? size : 1;
+}
+
 bool DpDescription::isFloat() const
 {
     const int kind = typecode::kindOf(type);

@@ -45,6 +45,14 @@ std::string extraValuesDropped(const std::string& dtime)
     return "Values beyond the last column were dropped, first in the row with dtime \"" + dtime + "\"";
 }
 
+std::string rowsLeftEmpty(int rows, const std::string& firstDtime)
+{
+    return std::to_string(rows) +
+           " rows hold texts whose words cannot be told from the next values; their values from the first "
+           "text column on were left empty, first in the row with dtime \"" +
+           firstDtime + "\"";
+}
+
 std::string documentEndsEarly(std::int64_t offset, int wholeRows)
 {
     return "The document ends early, at byte " + std::to_string(offset) + "; the " + std::to_string(wholeRows) +

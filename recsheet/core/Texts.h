@@ -38,5 +38,7 @@ std::string importingData(const std::string& fileName);
 std::string importedRows(int rowCount, const std::string& fileName);
 std::string importSucceeded(std::size_t rows, std::size_t values);
 std::string extraValuesDropped(const std::string& dtime);
+// Rows whose values could not be told apart: kept up to their first text column.
+std::string rowsLeftEmpty(int rows, const std::string& firstDtime);
 std::string documentEndsEarly(std::int64_t offset, int wholeRows);
 } // namespace texts

@@ -1,4 +1,5 @@
 #include "Converter.h"
+#include "RowPlacement.h"
 #include "Texts.h"
 #include "XmlPatterns.h"
 
@@ -19,11 +20,6 @@ namespace {
 // Progress is shown, and Abort honoured, at every 102nd row of a document: often enough
 // for the display, rarely enough to cost nothing.
 constexpr int rowsPerUpdate = 102;
-
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // The document file; it notes when a read found no more input, which tells a document
 // that breaks off from one that is malformed where it ends.
@@ -87,6 +83,9 @@ public:
     // Takes back the row whose end tag the document did not reach.
     void dropTornRow();
     int rows() const { return rowCount; }
+    // Rows whose values could not be placed with certainty, and the dtime of the first.
+    int undecidableRows() const { return undecidableCount; }
+    const std::string& firstUndecidable() const { return firstUndecidableTime; }
 
 private:
     void readSamples();
@@ -115,8 +114,11 @@ private:
     int rowsSinceUpdate = 0;
     bool droppedReported = false;
     bool rowOpen = false; // the last row of the session awaits its end tag
+    bool rowUndecidable = false;
+    int undecidableCount = 0;
+    std::string firstUndecidableTime;
     std::string text;
-    std::vector<std::pair<std::size_t, std::size_t>> tokens; // begin and end in text
+    RowPlacement placement;
 };
 
 void ZdatReader::read()
@@ -159,6 +161,7 @@ void ZdatReader::startColumns()
 {
     columns.clear();
     counts.clear();
+    placement.clear();
     listed = nullptr;
     listedCount = listedRoom = 0;
 }
@@ -196,6 +199,7 @@ void ZdatReader::readSamples()
             in.readAttributes(attributes, true);
             const auto entry = session.dpByPath.emplace(zdat::attribute(attributes, "path"), nullptr).first;
             columns.push_back(entry->second);
+            placement.addColumn(entry->second);
             counts.push_back(nullptr);
             requireEnd(importError::valueEndExpected);
         } else if (in.expect(zdat::row)) {
@@ -206,9 +210,10 @@ void ZdatReader::readSamples()
     }
 }
 
-// Values pair with the columns by position: the n-th blank-separated word of a row with
-// the n-th `value` element. Words beyond the last column have no column to go to; they are
-// dropped, and the log says so once a document.
+// The row's words go to the columns as RowPlacement says. Words beyond the last column of
+// a row without a text column are dropped, and rows whose words cannot be placed with
+// certainty keep only the values before their first text column; the log says so once a
+// document.
 void ZdatReader::readRow()
 {
     in.readAttributes(attributes, true);
@@ -216,30 +221,24 @@ void ZdatReader::readRow()
     std::string dtime = zdat::attribute(attributes, "dtime");
     in.readText(text);
 
-    tokens.clear();
-    for (std::size_t i = 0; i < text.size();) {
-        while (i < text.size() && isSpace(text[i]))
-            ++i;
-        const std::size_t begin = i;
-        while (i < text.size() && !isSpace(text[i]))
-            ++i;
-        if (i > begin)
-            tokens.emplace_back(begin, i);
-    }
-    const std::size_t kept = std::min(tokens.size(), columns.size());
-    if (kept < tokens.size() && !droppedReported) {
+    const RowPlacement::Outcome outcome = placement.place(text);
+    if (outcome == RowPlacement::Outcome::extraDropped && !droppedReported) {
         droppedReported = true;
         converter.log(texts::extraValuesDropped(dtime));
     }
+    rowUndecidable = outcome == RowPlacement::Outcome::undecidable;
+    if (rowUndecidable && undecidableCount++ == 0)
+        firstUndecidableTime = dtime;
+    const std::vector<std::string_view>& values = placement.values();
+    const std::size_t kept = values.size();
 
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < kept; ++i)
-        bytes += DpEntryVector::packedSize(tokens[i].second - tokens[i].first);
+        bytes += DpEntryVector::packedSize(values[i].size());
     unsigned char* const packed = kept > 0 ? session.arena.allocate<unsigned char>(bytes) : nullptr;
     unsigned char* to = packed;
     for (std::size_t i = 0; i < kept; ++i)
-        to = DpEntryVector::packValue(
-            to, std::string_view(text).substr(tokens[i].first, tokens[i].second - tokens[i].first));
+        to = DpEntryVector::packValue(to, values[i]);
     session.rows.emplace_back(std::move(dtime), DpEntryVector(columnList(kept), packed, kept));
     rowOpen = true;
     for (std::size_t i = 0; i < kept; ++i) {
@@ -277,6 +276,8 @@ void ZdatReader::dropTornRow()
     session.rows.pop_back();
     rowOpen = false;
     --rowCount;
+    if (rowUndecidable)
+        --undecidableCount;
 }
 
 } // namespace
@@ -301,5 +302,7 @@ void Converter::importZdatFile(const std::string& fileName)
         reader.dropTornRow();
         log(texts::documentEndsEarly(length, reader.rows()));
     }
+    if (reader.undecidableRows() > 0)
+        log(texts::rowsLeftEmpty(reader.undecidableRows(), reader.firstUndecidable()));
     log(texts::importedRows(reader.rows(), fileName));
 }

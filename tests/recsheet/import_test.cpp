@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -45,12 +46,12 @@ TEST_F(ZdatImport, ServerDocumentFillsTheSession)
 {
     import(serverDocument());
     EXPECT_EQ(session().localTime, "2024-03-05T10:30:12.250000");
-    EXPECT_EQ(rowTexts(), (Rows{"0000000.000012:230.5 1.25", "0000001.000020:nan inf", "0001800.000004:2"}));
+    EXPECT_EQ(rowTexts(),
+              (Rows{"0000000.000012:230.5 1.25 -0.5", "0000001.000020:nan inf -inf", "0001800.000004:2 3"}));
 
     DpDescription* u = session().dpByPath.at(":$DEVICE:$U");
     DpDescription* i = session().dpByPath.at(":$DEVICE:$I");
-    // The array's two elements are two words; by position the second pairs with the second
-    // column and the third has no column of its own.
+    // The array's two elements are two words, both the array's value.
     const DpEntryVector& first = session().rows.begin()->second;
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].first, u);
@@ -64,8 +65,7 @@ TEST_F(ZdatImport, ServerDocumentFillsTheSession)
     EXPECT_EQ(session().valueCount.size(), 2u);
 
     const std::string file = dir / "doc.zdat";
-    EXPECT_EQ(t.log.lines, (Rows{"Importing data from " + file, texts::extraValuesDropped("0000000.000012"),
-                                 "Susessfully imported 3 data rows from " + file}));
+    EXPECT_EQ(t.log.lines, (Rows{"Importing data from " + file, "Susessfully imported 3 data rows from " + file}));
 }
 
 TEST_F(ZdatImport, WindowsLineEndsReadAsBareLineFeeds)
@@ -261,6 +261,100 @@ TEST_F(ZdatImport, WordsBeyondTheLastColumnAreDroppedAndReportedOnce)
     EXPECT_EQ(valuesOf(""), 2);
     EXPECT_EQ(t.log.lines.size(), 3u);
     EXPECT_EQ(t.log.lines[1], texts::extraValuesDropped("1"));
+}
+
+// A device whose data points take every form a row gives them: a float, an integer array,
+// two texts, a boolean array, a 64-bit integer and a hex item.
+std::string placementDocument(const Rows& columns, const std::string& row)
+{
+    ZdatWriter w;
+    w.structure()
+        .folder("$DEVICE")
+        .data("F", 0x51, 5, 1, "0")
+        .data("ARR", 0x30, 5, 3, "0 0 0")
+        .data("T", 0x11, 3, 16, "")
+        .data("B", 0x00, 5, 2, "true false")
+        .data("T2", 0x11, 3, 16, "")
+        .data("N", 0x40, 5, 1, "0")
+        .data("H", 0x12, 2, 4, "0a1b2c3d")
+        .end()
+        .end();
+    Rows paths;
+    for (const std::string& column : columns)
+        paths.push_back(":$DEVICE:" + column);
+    return w.samples(paths).row("0000001.000000", row).end().document();
+}
+
+struct Placement {
+    const char* name;
+    Rows columns;
+    std::string row;
+    Rows values; // by column, for as many columns from the first as the row gives values
+    bool undecidable = false;
+};
+
+// Each value lands in its own data point's column, rows of the server's quoted form and of
+// the old unquoted form alike; rows that cannot be placed with certainty keep only the values
+// before their first text column.
+TEST(ZdatRowPlacement, EveryValueInItsOwnColumn)
+{
+    const Placement cases[] = {
+        {"an array in the middle", {"F", "ARR", "N"}, "1.5 1 2 3 7", {"1.5", "1 2 3", "7"}},
+        {"two arrays", {"ARR", "B"}, "1 -2 3 true false", {"1 -2 3", "true false"}},
+        {"quoted text with blanks first", {"T", "F"}, R"("channel B" 2.5)", {"channel B", "2.5"}},
+        {"old text with blanks first", {"T", "F"}, "channel B 2.5", {"channel B", "2.5"}},
+        {"quoted text in the middle", {"F", "T", "N"}, R"(1.5 "a b c" 7)", {"1.5", "a b c", "7"}},
+        {"old text in the middle", {"F", "T", "N"}, "1.5 a b c 7", {"1.5", "a b c", "7"}},
+        {"quoted text last", {"F", "T"}, R"(1.5 "x y")", {"1.5", "x y"}},
+        {"old text last", {"F", "T"}, "1.5 x y", {"1.5", "x y"}},
+        {"quoted empty text", {"F", "T", "N"}, R"(1.5 "" 7)", {"1.5", "", "7"}},
+        {"old empty text: one word short", {"F", "T", "N"}, "1.5 7", {"1.5", "", "7"}},
+        {"quoted comma, quotes and backslash", {"T", "N"}, R"("a,b \"q\" c\\d" 7)", {R"(a,b "q" c\d)", "7"}},
+        {"old text with quotes and a backslash inside",
+         {"T", "N"},
+         R"(say "hi" to a\b 7)",
+         {R"(say "hi" to a\b)", "7"}},
+        {"unclosed quote runs to the end", {"F", "T"}, R"(1.5 "open end)", {"1.5", "open end"}},
+        {"quoted text next to an array", {"T", "ARR"}, R"("p q" 1 2 3)", {"p q", "1 2 3"}},
+        {"old text next to an array", {"ARR", "T"}, "1 2 3 p q", {"1 2 3", "p q"}},
+        {"two quoted texts", {"F", "T", "T2", "N"}, R"(1.5 "a b" "" 7)", {"1.5", "a b", "", "7"}},
+        {"two old texts with blanks", {"F", "T", "T2", "N"}, "1.5 a b c d 7", {"1.5"}, true},
+        {"a shift that puts a word into a number column", {"T", "F"}, "x y", {}, true},
+        {"a shift that puts a word into a boolean array", {"T", "B"}, "x y true", {}, true},
+        {"hex and an old text", {"H", "T"}, "0a1b2c3d x y", {"0a1b2c3d", "x y"}},
+        {"two words short with a text", {"F", "T", "N"}, "1.5", {"1.5"}, true},
+        {"short row without a text: an array cut short", {"F", "ARR", "N"}, "1.5 1 2", {"1.5", "1 2"}},
+        {"extra words without a text are dropped", {"F", "N"}, "1 2 3", {"1", "2"}},
+    };
+    for (const Placement& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportFixture f;
+        f.import(placementDocument(c.columns, c.row));
+        ASSERT_EQ(f.session().rows.size(), 1u);
+        Rows values;
+        std::size_t i = 0;
+        for (const DpEntry& entry : f.session().rows.front().second) {
+            EXPECT_EQ(entry.first, f.session().dpByPath.at(":$DEVICE:" + c.columns[i++]));
+            values.emplace_back(entry.second);
+        }
+        EXPECT_EQ(values, c.values);
+        const bool logged = f.t.log.lines.size() == 3 && f.t.log.lines[1] == texts::rowsLeftEmpty(1, "0000001.000000");
+        EXPECT_EQ(logged, c.undecidable) << f.t.log.lines[1];
+    }
+}
+
+// Undecidable rows are told once a document, with their number and the first one's dtime;
+// a document without a structure pairs one word with each column as it always did.
+TEST_F(ZdatImport, UndecidableRowsAreCountedOnceAndStructurelessRowsPairByPosition)
+{
+    ZdatWriter w;
+    w.structure().data("T", 0x11, 3, 16, "").data("U", 0x11, 3, 16, "").end().samples({":T", ":U"});
+    w.row("1", "a b c").row("2", R"("a b" c)").row("3", "x y z").end();
+    import(w.document());
+    import(ZdatWriter().samples({":x", ":y"}).row("4", R"("a b" c d)").end().document(), "plain.zdat");
+    EXPECT_EQ(rowTexts(), (Rows{"1:", "2:a b c", "3:", "4:a b c"}));
+    EXPECT_EQ(std::count(t.log.lines.begin(), t.log.lines.end(), texts::rowsLeftEmpty(2, "1")), 1);
+    EXPECT_EQ(t.log.lines[4], texts::extraValuesDropped("4"));
 }
 
 struct Broken {

@@ -1,0 +1,256 @@
+#include "RowPlacement.h"
+
+#include "ValueText.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char quote = '"';
+constexpr char escape = '\\';
+constexpr char blank = ' ';
+const std::string_view trueText = "true";
+const std::string_view falseText = "false";
+
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Moves `at` over an optional sign.
+void skipSign(std::string_view text, std::size_t& at)
+{
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+}
+
+// Moves `at` over decimal digits; returns how many.
+std::size_t skipDigits(std::string_view text, std::size_t& at)
+{
+    const std::size_t from = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at - from;
+}
+
+bool isIntegerText(std::string_view text)
+{
+    std::size_t at = 0;
+    skipSign(text, at);
+    return skipDigits(text, at) > 0 && at == text.size();
+}
+
+// A decimal number with an optional point and exponent, or a text that stands for a float
+// that is not a number or infinite.
+bool isNumberText(std::string_view text)
+{
+    if (isInvalidFloatText(text))
+        return true;
+    std::size_t at = 0;
+    skipSign(text, at);
+    std::size_t digits = skipDigits(text, at);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        digits += skipDigits(text, at);
+    }
+    if (digits == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        skipSign(text, at);
+        if (skipDigits(text, at) == 0)
+            return false;
+    }
+    return at == text.size();
+}
+
+// The text of a quoted word (its opening quote first) without its quotes and escapes.
+void appendUnquoted(std::string& to, std::string_view word)
+{
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        const char c = word[i];
+        if (c == escape && i + 1 < word.size())
+            to += word[++i];
+        else if (c == quote)
+            return;
+        else
+            to += c;
+    }
+}
+
+} // namespace
+
+void RowPlacement::clear()
+{
+    columns_.clear();
+    need_ = textColumns_ = firstText_ = textWord_ = 0;
+}
+
+void RowPlacement::addColumn(const DpDescription* dp)
+{
+    Column column{1, false, Check::none};
+    if (dp) {
+        column.takes = static_cast<std::size_t>(dp->elementCount());
+        column.text = dp->isText();
+        column.check = dp->isFloat()     ? Check::number
+                       : dp->isInteger() ? Check::integer
+                       : dp->isBoolean() ? Check::boolean
+                                         : Check::none;
+    }
+    if (column.text && textColumns_++ == 0) {
+        firstText_ = columns_.size();
+        textWord_ = need_;
+    }
+    need_ += column.takes;
+    columns_.push_back(column);
+}
+
+bool RowPlacement::nextWord(std::string_view row, std::size_t& at, Word& word)
+{
+    while (at < row.size() && isSpace(row[at]))
+        ++at;
+    if (at == row.size())
+        return false;
+    word.begin = at;
+    word.quoted = row[at] == quote;
+    if (word.quoted) {
+        for (++at; at < row.size(); ++at) {
+            if (row[at] == escape) {
+                ++at;
+            } else if (row[at] == quote) {
+                ++at;
+                break;
+            }
+        }
+        at = std::min(at, row.size());
+    } else {
+        while (at < row.size() && !isSpace(row[at]))
+            ++at;
+    }
+    word.end = at;
+    return true;
+}
+
+RowPlacement::Outcome RowPlacement::place(std::string_view row)
+{
+    words_.clear();
+    values_.clear();
+    madeUsed_ = 0;
+    // Words beyond the one after those the columns take are only counted.
+    const std::size_t keep = need_ + 1;
+    std::size_t total = 0;
+    Word word;
+    for (std::size_t at = 0; nextWord(row, at, word);) {
+        if (total < keep)
+            words_.push_back(word);
+        if (++total > need_ && textColumns_ == 0)
+            break;
+    }
+
+    if (textColumns_ == 0) {
+        placeInOrder(row, columns_.size());
+        return total > need_ ? Outcome::extraDropped : Outcome::placed;
+    }
+    bool certain = false;
+    if (total == need_) {
+        certain = wordsRead(row);
+    } else if (textColumns_ == 1 && (total > need_ || total + 1 == need_)) {
+        fitTextColumn(row, total);
+        certain = wordsRead(row);
+    }
+    // The words before the first text column are where they belong, whatever follows.
+    placeInOrder(row, certain ? columns_.size() : firstText_);
+    return certain ? Outcome::placed : Outcome::undecidable;
+}
+
+void RowPlacement::fitTextColumn(std::string_view row, std::size_t total)
+{
+    if (total < need_) {
+        words_.insert(words_.begin() + static_cast<std::ptrdiff_t>(textWord_), Word{0, 0, false});
+        return;
+    }
+    // The text runs from its first word over the extra words, as the row has it; the
+    // columns after it take the words after those.
+    std::size_t at = words_[textWord_].end;
+    Word word = words_[textWord_];
+    words_.resize(textWord_ + 1);
+    for (std::size_t extra = total - need_; extra > 0; --extra)
+        nextWord(row, at, word);
+    words_.back() = Word{words_.back().begin, word.end, false};
+    while (nextWord(row, at, word))
+        words_.push_back(word);
+}
+
+bool RowPlacement::wordsRead(std::string_view row) const
+{
+    std::size_t w = 0;
+    for (const Column& column : columns_) {
+        for (std::size_t k = 0; k < column.takes && column.check != Check::none; ++k) {
+            const std::string_view text = row.substr(words_[w + k].begin, words_[w + k].end - words_[w + k].begin);
+            const bool reads = column.check == Check::integer  ? isIntegerText(text)
+                               : column.check == Check::number ? isNumberText(text)
+                                                               : text == trueText || text == falseText;
+            if (!reads)
+                return false;
+        }
+        w += column.takes;
+    }
+    return true;
+}
+
+void RowPlacement::placeInOrder(std::string_view row, std::size_t columnCount)
+{
+    std::size_t w = 0;
+    for (std::size_t c = 0; c < columnCount && w < words_.size(); ++c) {
+        const std::size_t count = std::min(columns_[c].takes, words_.size() - w);
+        values_.push_back(count == 1 ? wordValue(row, words_[w]) : columnValue(row, w, count));
+        w += count;
+    }
+}
+
+std::string_view RowPlacement::wordValue(std::string_view row, const Word& word)
+{
+    const std::string_view raw = row.substr(word.begin, word.end - word.begin);
+    if (!word.quoted)
+        return raw;
+    std::string& made = nextMade();
+    appendUnquoted(made, raw);
+    return made;
+}
+
+std::string_view RowPlacement::columnValue(std::string_view row, std::size_t first, std::size_t count)
+{
+    // Elements one blank apart, none quoted, are the row's own text.
+    bool asWritten = true;
+    for (std::size_t i = first; i < first + count && asWritten; ++i)
+        asWritten = !words_[i].quoted &&
+                    (i == first || (words_[i].begin == words_[i - 1].end + 1 && row[words_[i - 1].end] == blank));
+    const std::size_t begin = words_[first].begin;
+    if (asWritten)
+        return row.substr(begin, words_[first + count - 1].end - begin);
+    std::string& made = nextMade();
+    for (std::size_t i = first; i < first + count; ++i) {
+        if (i > first)
+            made += blank;
+        const std::string_view raw = row.substr(words_[i].begin, words_[i].end - words_[i].begin);
+        if (words_[i].quoted)
+            appendUnquoted(made, raw);
+        else
+            made += raw;
+    }
+    return made;
+}
+
+std::string& RowPlacement::nextMade()
+{
+    if (madeUsed_ == made_.size())
+        made_.emplace_back();
+    std::string& made = made_[madeUsed_++];
+    made.clear();
+    return made;
+}
