@@ -14,8 +14,9 @@ constexpr std::size_t flushAt = 1 << 16;
 } // namespace
 
 // The whole table, laid out as the sample sheets are but on one sheet: a line with "Time"
-// and the data-point paths, then a line for each row in dtime order with the time offset and
-// each column's value text (empty where the row has none).
+// and the data-point paths (an array's followed by "[i]" for each element), then a line for
+// each row in dtime order with the time offset and each column's value text (empty where the
+// row has none), an array's elements a field each.
 void Converter::exportCsv(const std::string& fileName)
 {
     log(texts::exportStarted(fileName));
@@ -28,19 +29,28 @@ void Converter::exportCsv(const std::string& fileName)
 
     std::string text = timeCaption;
     for (const DpDescription* dp : columns) {
-        text += separator;
-        appendCsvField(text, dpSession.pathByDp.at(const_cast<DpDescription*>(dp)));
+        const std::string& path = dpSession.pathByDp.at(const_cast<DpDescription*>(dp));
+        for (std::size_t i = 0; i < columnsOf(*dp); ++i) {
+            text += separator;
+            appendCsvField(text, dp->isArray() ? elementName(path, i) : path);
+        }
     }
     text += lineEnd;
 
     std::vector<std::optional<std::string_view>> values;
+    std::vector<std::string_view> elements;
     for (const auto& [dtime, entries] : dpSession.rows) {
         appendCsvField(text, timeOffsetText(dtime));
         rowValues(entries, index, values);
-        for (const std::optional<std::string_view>& value : values) {
-            text += separator;
-            if (value)
-                appendCsvField(text, *value);
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            const std::size_t fields = columnsOf(*columns[c]);
+            if (values[c])
+                columnTexts(*columns[c], *values[c], elements);
+            for (std::size_t i = 0; i < fields; ++i) {
+                text += separator;
+                if (values[c] && i < elements.size())
+                    appendCsvField(text, elements[i]);
+            }
         }
         text += lineEnd;
         if (text.size() >= flushAt) {

@@ -1,8 +1,11 @@
 #include "ExportLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 const std::string nameDataPoint = ":$NAME";
+constexpr char elementSeparator = ' ';
 
 // The start value of the "$NAME" data point in the folder with the given path, if any.
 const std::string* folderName(const DpSession& session, const std::string& folder)
@@ -38,6 +41,31 @@ void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*
         const auto column = index.find(entry.first);
         if (column != index.end())
             values[column->second] = entry.second;
+    }
+}
+
+std::size_t columnsOf(const DpDescription& dp)
+{
+    return static_cast<std::size_t>(dp.elementCount());
+}
+
+std::string elementName(const std::string& base, std::size_t i)
+{
+    return base + "[" + std::to_string(i) + "]";
+}
+
+void columnTexts(const DpDescription& dp, std::string_view value, std::vector<std::string_view>& texts)
+{
+    texts.clear();
+    if (!dp.isArray()) {
+        texts.push_back(value);
+        return;
+    }
+    const std::size_t count = columnsOf(dp);
+    for (std::size_t at = 0; at <= value.size() && texts.size() < count;) {
+        const std::size_t blank = std::min(value.find(elementSeparator, at), value.size());
+        texts.push_back(value.substr(at, blank - at));
+        at = blank + 1;
     }
 }
 

@@ -22,6 +22,18 @@ std::map<const DpDescription*, std::size_t> columnIndex(const std::vector<const 
 void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*, std::size_t>& index,
                std::vector<std::optional<std::string_view>>& values);
 
+// An array data point's value is its element texts joined by single blanks; each element
+// has a column (field) of its own, named by the data point's name or path followed by "[i]".
+// Every other data point's value, a text with blanks included, is one column.
+
+// Columns the data point's samples take: its element count for an array, else 1.
+std::size_t columnsOf(const DpDescription& dp);
+// The name of element i of an array whose name (or path) is `base`.
+std::string elementName(const std::string& base, std::size_t i);
+// The values of the data point's columns, in order: the elements of an array (as many as
+// its value has, up to its element count), else the value whole.
+void columnTexts(const DpDescription& dp, std::string_view value, std::vector<std::string_view>& texts);
+
 // The caption of a sample column: the start value of the "$NAME" data point of the data
 // point's folder, or else of the folder above it; without one, the folder's path. Empty for
 // a null description or a path without ":".

@@ -154,8 +154,11 @@ void startSheet(xls::Sheet& sheet, const std::string& fileName)
 }
 
 // The format's limits that the layout could break, checked before anything is written.
-void checkLayout(const DpSession& session, std::size_t columns)
+void checkLayout(const DpSession& session, const std::vector<const DpDescription*>& sampleColumns)
 {
+    std::size_t columns = 0;
+    for (const DpDescription* dp : sampleColumns)
+        columns += columnsOf(*dp);
     if (columns + 1 > static_cast<std::size_t>(xls::limits::columns))
         throw std::string("too many data points with values for one sheet: ") + std::to_string(columns) +
             " columns of samples, a sheet holds " + std::to_string(xls::limits::columns - 1);
@@ -177,7 +180,7 @@ void Converter::exportXls(const std::string& fileName)
     progress.processEvents();
 
     const std::vector<const DpDescription*> columns = sampleColumns(dpSession);
-    checkLayout(dpSession, columns.size());
+    checkLayout(dpSession, columns);
     OutputFile out(fileName);
     try {
         xls::Workbook book(out.path());
@@ -199,7 +202,7 @@ void Converter::exportXls(const std::string& fileName)
             const int count = array ? dp.size : 1;
             const std::string& path = dpSession.pathByDp.at(const_cast<DpDescription*>(&dp));
             for (int i = 0; i < count; ++i, ++row) {
-                info.text(row, 0, array ? path + "[" + std::to_string(i) + "]" : path, formats.data);
+                info.text(row, 0, array ? elementName(path, static_cast<std::size_t>(i)) : path, formats.data);
                 info.text(row, 2, dp.unitName(), formats.data);
                 info.text(row, 3, dp.bankName(), formats.data);
                 info.text(row, 4, std::to_string(dp.size), formats.data);
@@ -212,7 +215,15 @@ void Converter::exportXls(const std::string& fileName)
         log(texts::infoSheetDone);
 
         const auto index = columnIndex(columns);
+        // The sheet column of each data point's first value, behind the time offset.
+        std::vector<int> firstColumn;
+        int nextColumn = 1;
+        for (const DpDescription* dp : columns) {
+            firstColumn.push_back(nextColumn);
+            nextColumn += static_cast<int>(columnsOf(*dp));
+        }
         std::vector<std::optional<std::string_view>> values;
+        std::vector<std::string_view> elements;
         std::size_t exported = 0;
         auto cursor = dpSession.rows.begin();
         for (int sheetNumber = 1; cursor != dpSession.rows.end(); ++sheetNumber) {
@@ -223,12 +234,17 @@ void Converter::exportXls(const std::string& fileName)
             samples.sheet.writeText(1, 0, timeOffsetCaption, formats.captionFirst);
             samples.text(2, 0, dpSession.localTime, formats.captionFirstPlain);
             samples.sheet.setColumnWidth(0, timeWidth);
+            // An array takes a column for each element, side by side.
             for (std::size_t c = 0; c < columns.size(); ++c) {
-                const int column = static_cast<int>(c) + 1;
-                samples.sheet.setColumnWidth(column, sampleWidth);
-                samples.text(0, column, dpColumnCaption(dpSession, columns[c]), formats.caption);
-                samples.text(1, column, columns[c]->name, formats.caption);
-                samples.text(2, column, columns[c]->unitName(), formats.captionPlain);
+                const DpDescription& dp = *columns[c];
+                const std::string caption = dpColumnCaption(dpSession, &dp);
+                for (std::size_t i = 0; i < columnsOf(dp); ++i) {
+                    const int column = firstColumn[c] + static_cast<int>(i);
+                    samples.sheet.setColumnWidth(column, sampleWidth);
+                    samples.text(0, column, caption, formats.caption);
+                    samples.text(1, column, dp.isArray() ? elementName(dp.name, i) : dp.name, formats.caption);
+                    samples.text(2, column, dp.unitName(), formats.captionPlain);
+                }
             }
             for (int sheetRow = sampleHeadingRows;
                  sheetRow < sampleHeadingRows + rowsPerSampleSheet && cursor != dpSession.rows.end();
@@ -243,9 +259,13 @@ void Converter::exportXls(const std::string& fileName)
                 samples.cell(sheetRow, 0, makeCellValue(cursor->first, "Float"));
                 samples.sheet.setRowFormat(sheetRow, formats.data);
                 rowValues(cursor->second, index, values);
-                for (std::size_t c = 0; c < values.size(); ++c)
-                    if (values[c])
-                        samples.value(sheetRow, static_cast<int>(c) + 1, *values[c], *columns[c], false);
+                for (std::size_t c = 0; c < values.size(); ++c) {
+                    if (!values[c])
+                        continue;
+                    columnTexts(*columns[c], *values[c], elements);
+                    for (std::size_t i = 0; i < elements.size(); ++i)
+                        samples.value(sheetRow, firstColumn[c] + static_cast<int>(i), elements[i], *columns[c], false);
+                }
             }
             log(texts::sampleSheetDone);
         }

@@ -40,6 +40,20 @@ TEST(CsvExport, TwoRecordingsMergeIntoOneTableInDtimeOrder)
     EXPECT_EQ(f.t.progress.model().detailMaximum, 5);
 }
 
+// An array gives a field for each element, named by its path and index; a text with blanks
+// is one field, without the row's quotes.
+TEST(CsvExport, ArraysGiveAFieldPerElementAndTextsOne)
+{
+    ExportFixture f;
+    f.import(arraysAndTexts());
+    EXPECT_EQ(ExportFixture::bytesOf(f.exportTo("arrays.csv")),
+              "Time,:$DEVICE:M:volt[0],:$DEVICE:M:volt[1],:$DEVICE:M:volt[2],:$DEVICE:M:label,"
+              ":$DEVICE:M:flags[0],:$DEVICE:M:flags[1],:$DEVICE:M:n\n"
+              "0.000000,1.5,2.5,-3,\"channel B, left\",true,false,1234567890123\n"
+              "1.000000,,,,,,,\n"
+              "2.000000,4,5,,,,,\n");
+}
+
 TEST(CsvExport, NothingImportedGivesTheTimeCaptionAlone)
 {
     ExportFixture f;

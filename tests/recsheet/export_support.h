@@ -55,3 +55,20 @@ inline std::string rowsOfOneFloat(int n)
         w.row(ZdatWriter::dtime(r, 500000), std::to_string(r) + ".5");
     return w.end().document();
 }
+
+// A recording of arrays and texts as the server writes them: a float array, a text with
+// blanks and a comma (quoted in the rows), a boolean array and a 64-bit integer; the folder
+// above names the columns. The second row has no values of its own, the third is cut short.
+inline std::string arraysAndTexts()
+{
+    ZdatWriter w;
+    w.measurement("2024-03-05T10:30:12.250000");
+    w.structure().folder("$DEVICE").data("$NAME", 0x11, 3, 24, "Bench A").folder("M");
+    w.data("volt", 0x51, 5, 3, "0 0 0").data("label", 0x11, 3, 24, "").data("flags", 0x00, 5, 2, "true true");
+    w.data("n", 0x40, 5, 1, "0").end().end().end();
+    w.samples({":$DEVICE:M:volt", ":$DEVICE:M:label", ":$DEVICE:M:flags", ":$DEVICE:M:n"});
+    w.row(ZdatWriter::dtime(0), "1.5 2.5 -3 \"channel B, left\" true false 1234567890123");
+    w.row(ZdatWriter::dtime(1), "");
+    w.row(ZdatWriter::dtime(2), "4 5");
+    return w.end().document();
+}

@@ -43,7 +43,7 @@ std::string everyKind()
     w.samples({":$DEVICE:$SYSTEM:note", ":$DEVICE:$SYSTEM:on", ":$DEVICE:$SYSTEM:volts", ":$DEVICE:$SYSTEM:count",
                ":nowhere", ":$DEVICE:$SYSTEM:volts"});
     w.row(ZdatWriter::dtime(0, 250000), "caf\xE9 true 1.25 4294967296 7 -inf");
-    w.row(ZdatWriter::dtime(1, 250000), "x false nan 12abc 8 2.5");
+    w.row(ZdatWriter::dtime(1, 250000), "x false nan 12 8 2.5");
     return w.end().document();
 }
 
@@ -147,6 +147,42 @@ TEST(XlsExport, ConfigurationAndSampleSheetsAsLaidOut)
                             file + " export finished sucessfully."));
 }
 
+// An array takes a column for each element, side by side, each cell typed by the array's
+// kind; a text with blanks is one text cell.
+TEST(XlsExport, ArraysTakeAColumnPerElementAndTextsOne)
+{
+    ExportFixture f;
+    f.import(arraysAndTexts());
+    const readers::Book book = readers::readWithXlrd(f.exportTo("arrays.xls"));
+
+    const struct {
+        const char* name;
+        const char* unit;
+        const char* type;
+        const char* value;
+    } columns[] = {
+        {"'volt[0]'", "'volt'", "number", "1.5"},  {"'volt[1]'", "'volt'", "number", "2.5"},
+        {"'volt[2]'", "'volt'", "number", "-3.0"}, {"'label'", "-", "text", "'channel B, left'"},
+        {"'flags[0]'", "-", "text", "'true'"},     {"'flags[1]'", "-", "text", "'false'"},
+        {"'n'", "-", "number", "1234567890123.0"},
+    };
+    EXPECT_EQ(book.sheetSize.at(1), std::make_pair(6, 8));
+    for (int c = 1; c <= 7; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(book.cell(1, 0, c).value, "'Bench A'");
+        EXPECT_EQ(book.formats.at(book.cell(1, 0, c).xf), captionFormat);
+        EXPECT_EQ(book.cell(1, 1, c).value, columns[c - 1].name);
+        EXPECT_EQ(book.cell(1, 2, c).value, columns[c - 1].unit);
+        EXPECT_EQ(book.widths.at({1, c}), 3000);
+        EXPECT_EQ(book.cell(1, 3, c).type, columns[c - 1].type);
+        EXPECT_EQ(book.cell(1, 3, c).value, columns[c - 1].value);
+        EXPECT_FALSE(book.has(1, 4, c)) << "a row without values leaves its cells empty";
+    }
+    EXPECT_EQ(book.cell(1, 5, 1).number(), 4.0);
+    EXPECT_EQ(book.cell(1, 5, 2).number(), 5.0);
+    EXPECT_FALSE(book.has(1, 5, 3)) << "an array cut short leaves its last elements empty";
+}
+
 TEST(XlsExport, SampleSheetsSplitAfter29997Rows)
 {
     ExportFixture f;
@@ -241,20 +277,25 @@ TEST(XlsExport, ReplacesAnExistingFileAndWritesEqualWorkbooksTwice)
 
 TEST(XlsExport, LimitsOfTheFormatEndInAnErrorText)
 {
-    ExportFixture f;
-    ZdatWriter w;
-    w.structure();
-    std::vector<std::string> paths;
-    std::string values;
-    for (int i = 0; i < 256; ++i) {
-        w.data("v" + std::to_string(i), 0x31, 5, 1, "0");
-        paths.push_back(":v" + std::to_string(i));
-        values += "1 ";
+    // 256 columns of samples: 256 data points, or 128 arrays of two elements.
+    for (const int size : {1, 2}) {
+        ExportFixture f;
+        ZdatWriter w;
+        w.structure();
+        std::vector<std::string> paths;
+        std::string values;
+        for (int i = 0; i < 256 / size; ++i) {
+            w.data("v" + std::to_string(i), 0x31, 5, size, "0");
+            paths.push_back(":v" + std::to_string(i));
+            for (int e = 0; e < size; ++e)
+                values += "1 ";
+        }
+        w.end().samples(paths).row(ZdatWriter::dtime(0), values);
+        f.import(w.end().document());
+        EXPECT_EQ(f.exportError(f.dir / "wide.xls"),
+                  "too many data points with values for one sheet: 256 columns of samples, a sheet holds 255")
+            << size;
     }
-    w.end().samples(paths).row(ZdatWriter::dtime(0), values);
-    f.import(w.end().document());
-    EXPECT_EQ(f.exportError(f.dir / "wide.xls"),
-              "too many data points with values for one sheet: 256 columns of samples, a sheet holds 255");
 
     ExportFixture g;
     g.import(rowsOfOneFloat(1));
