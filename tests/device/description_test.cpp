@@ -21,12 +21,19 @@ TEST(DeviceFile, SystemDeviceReadsOutWithItsInitialValues)
     Device& device = emulated.device;
     ASSERT_TRUE(device.ensureConnected());
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {":$DEVICE:$SYSTEM:$SERIAL", "SN-000123"}, {":$DEVICE:$SYSTEM:$DEVTYPE", "KV3-EMU"},
-        {":$DEVICE:$SYSTEM:UPTIME", "3600"},       {":$DEVICE:MEASURE:VOLTAGE", "1.5 2.5 3.5 4.5"},
-        {":$DEVICE:MEASURE:CURRENT", "0.25"},      {":$DEVICE:MEASURE:FLAGS", "true false true"},
-        {":$DEVICE:MEASURE:COUNTS", "100 200"},    {":$DEVICE:MEASURE:TOTAL", "1234567890123"},
-        {":$DEVICE:CONFIG:SETPOINT", "-5"},        {":$DEVICE:CONFIG:GAIN", "1.25"},
-        {":$DEVICE:CONFIG:LABEL", "channel-A"},    {":$DEVICE:CONFIG:CODE", "0a1b2c3d"},
+        {":$DEVICE:$SYSTEM:$SERIAL", "SN-000123"},
+        {":$DEVICE:$SYSTEM:$DEVTYPE", "KV3-EMU"},
+        {":$DEVICE:$SYSTEM:UPTIME", "3600"},
+        {":$DEVICE:MEASURE:VOLTAGE", "1.5 2.5 3.5 4.5"},
+        {":$DEVICE:MEASURE:CURRENT", "0.25"},
+        {":$DEVICE:MEASURE:FLAGS", "true false true"},
+        {":$DEVICE:MEASURE:COUNTS", "100 200"},
+        {":$DEVICE:MEASURE:TOTAL", "1234567890123"},
+        {":$DEVICE:CONFIG:SETPOINT", "-5"},
+        {":$DEVICE:CONFIG:GAIN", "1.25"},
+        {":$DEVICE:CONFIG:LABEL", "channel-A"},
+        {":$DEVICE:CONFIG:CODE", "0a1b2c3d"},
+        {":$DEVICE:CONFIG:$NAME", "Settings of channel A"},
     };
     for (const auto& item : expected) {
         FolderEntry* entry = device.findEntry(item.first);

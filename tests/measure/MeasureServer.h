@@ -29,5 +29,6 @@ public:
     ServerProcess* server;
 };
 
-// The device file with the system folder (twelve items) that the emulator can serve.
+// The device file with the system folder (thirteen items, a folder name with blanks among them) that the emulator can
+// serve.
 std::string systemDeviceFile();

@@ -73,7 +73,8 @@ std::string systemStructure()
          {{"SETPOINT", 0x30, 2, 1, "0x00020000", "-5"},
           {"GAIN", 0x50, 2, 1, "0x00020004", "1.25"},
           {"LABEL", 0x11, 3, 16, "0x00030014", "channel-A"},
-          {"CODE", 0x12, 2, 4, "0x00020008", "0a1b2c3d"}}},
+          {"CODE", 0x12, 2, 4, "0x00020008", "0a1b2c3d"},
+          {"$NAME", 0x11, 3, 24, "0x00030024", "Settings of channel A"}}},
     };
     std::string text = std::string(declaration) + "\n<structure>\n  <folder name=\"$DEVICE\">\n";
     int id = 0;
@@ -193,8 +194,8 @@ TEST_F(EmulatedRecording, ALongSelectionKeepsItsOrderAndLeavesTheDeviceTablesAlo
     const std::string row = log.substr(header.size());
     EXPECT_EQ(row.substr(0, 12), "<row dtime=\"");
     EXPECT_EQ(row.substr(26), "\">" + values + "</row>\n</samples>");
-    EXPECT_EQ(line.device.pathTable().size(), 12u);
-    EXPECT_EQ(line.device.itemTable().size(), 12u);
+    EXPECT_EQ(line.device.pathTable().size(), 13u);
+    EXPECT_EQ(line.device.itemTable().size(), 13u);
 }
 
 TEST_F(EmulatedRecording, AStopPartWayStillLeavesAWellFormedSummary)
