@@ -89,6 +89,7 @@ void RowPlacement::clear()
 {
     columns_.clear();
     need_ = textColumns_ = firstText_ = textWord_ = 0;
+    oneWordEach_ = true;
 }
 
 void RowPlacement::addColumn(const DpDescription* dp)
@@ -108,6 +109,7 @@ void RowPlacement::addColumn(const DpDescription* dp)
     }
     need_ += column.takes;
     columns_.push_back(column);
+    oneWordEach_ = oneWordEach_ && column.takes == 1 && !column.text;
 }
 
 bool RowPlacement::nextWord(std::string_view row, std::size_t& at, Word& word)
@@ -141,6 +143,8 @@ RowPlacement::Outcome RowPlacement::place(std::string_view row)
     words_.clear();
     values_.clear();
     madeUsed_ = 0;
+    if (oneWordEach_)
+        return placeOneWordEach(row);
     // Words beyond the one after those the columns take are only counted.
     const std::size_t keep = need_ + 1;
     std::size_t total = 0;
@@ -166,6 +170,17 @@ RowPlacement::Outcome RowPlacement::place(std::string_view row)
     // The words before the first text column are where they belong, whatever follows.
     placeInOrder(row, certain ? columns_.size() : firstText_);
     return certain ? Outcome::placed : Outcome::undecidable;
+}
+
+// A word for each column, in order, straight from the row: the way of recordings without
+// arrays and texts, and of documents without a structure.
+RowPlacement::Outcome RowPlacement::placeOneWordEach(std::string_view row)
+{
+    std::size_t at = 0;
+    Word word;
+    while (values_.size() < columns_.size() && nextWord(row, at, word))
+        values_.push_back(wordValue(row, word));
+    return nextWord(row, at, word) ? Outcome::extraDropped : Outcome::placed;
 }
 
 void RowPlacement::fitTextColumn(std::string_view row, std::size_t total)

@@ -56,6 +56,7 @@ private:
 
     // The next word at or after `at`, which moves behind it; false at the end of the row.
     static bool nextWord(std::string_view row, std::size_t& at, Word& word);
+    Outcome placeOneWordEach(std::string_view row);
     // Makes the words fit the columns when the one text column takes more or one fewer than
     // a word: its words become one, or an empty one stands in.
     void fitTextColumn(std::string_view row, std::size_t total);
@@ -71,6 +72,7 @@ private:
     std::size_t textColumns_ = 0;
     std::size_t firstText_ = 0; // index of the first text column
     std::size_t textWord_ = 0;  // index of the first word of the first text column
+    bool oneWordEach_ = true;   // no column takes more than a word or holds a text
     std::vector<Word> words_;
     std::vector<std::string_view> values_;
     // Unquoted and joined values, reused from row to row; a deque keeps them where they are.
