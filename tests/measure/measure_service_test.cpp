@@ -342,25 +342,34 @@ TEST(MeasureServiceClients, ASlowDeviceKeepsOneWorkerAndStaticFilesGoOn)
 
     constexpr int waiting = 40;
     std::atomic<int> answered{0};
+    std::atomic<int> sent{0};
     std::vector<std::thread> clients;
     for (int i = 0; i < waiting; ++i) {
         clients.emplace_back([&] {
             try {
-                if (server.client().get("/dev/update.xml?1&2").status == 200)
+                HttpClient client = server.client();
+                client.sendRaw("GET /dev/update.xml?1&2 HTTP/1.1\r\nHost: localhost\r\n\r\n");
+                ++sent;
+                if (client.read().status == 200)
                     ++answered;
             } catch (const std::exception& e) {
+                ++sent;
                 ADD_FAILURE() << e.what();
             }
         });
     }
-    // Time for the requests to arrive; they take more than a second to answer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Every update is on its way before the page is asked for; together they take more than
+    // a second to answer.
+    while (sent < waiting)
+        std::this_thread::yield();
     const int answeredBeforePage = answered;
     const HttpReply page = server.client().get("/www/page.html");
     const int answeredMeanwhile = answered - answeredBeforePage;
     EXPECT_EQ(page.body, "static page");
-    // Waiting for a worker, the page would come after nearly all of the updates still waiting.
-    EXPECT_LT(answeredMeanwhile, 8) << answeredBeforePage << " were answered before";
+    // Waiting for a worker, the page would come after nearly all of the updates still waiting;
+    // served beside them, it comes while most of them still wait, however slow the machine.
+    const int stillWaiting = waiting - answeredBeforePage;
+    EXPECT_LE(answeredMeanwhile, stillWaiting / 2) << answeredBeforePage << " were answered before";
     for (std::thread& client : clients)
         client.join();
     EXPECT_EQ(answered.load(), waiting);
