@@ -229,13 +229,13 @@ TEST_F(MeasureService, SilentDeviceIsReportedAndReconnected)
     EXPECT_THAT(server.server->standardError(),
                 HasSubstr("*** Lookup Request\n    :$DEVICE:CNT\n  * Not connected!\n"));
 
+    // Back as soon as it answers in time, which a starved emulator may take a few requests to do.
     server.emulator.resume();
     HttpReply back;
-    for (int i = 0; i < 3; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
         back = client.get("/dev/update.xml?2");
-        if (bodyOf(back.body) == values)
-            break;
-    }
+    } while (bodyOf(back.body) != values && std::chrono::steady_clock::now() < deadline);
     EXPECT_THAT(back.body, MatchesRegex(connected));
     EXPECT_EQ(bodyOf(back.body), values);
 }

@@ -1,5 +1,6 @@
 #include "EmulatorProcess.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -9,6 +10,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// Safety nets only: the emulator names its terminal at once and ends when its input closes.
+constexpr int startBoundMs = 60000;
+constexpr std::chrono::seconds exitBound{60};
+
+} // namespace
 
 std::string EmulatorProcess::binary()
 {
@@ -60,7 +69,7 @@ EmulatorProcess::EmulatorProcess(const std::vector<std::string>& arguments)
     for (;;) {
         pollfd p{out[0], POLLIN, 0};
         char c;
-        if (::poll(&p, 1, 10000) <= 0 || ::read(out[0], &c, 1) != 1)
+        if (::poll(&p, 1, startBoundMs) <= 0 || ::read(out[0], &c, 1) != 1)
             break;
         if (c == '\n')
             break;
@@ -88,9 +97,12 @@ int EmulatorProcess::finish()
     if (pid_ <= 0)
         return -1;
     resume();
+    // The emulator ends as soon as its input closes; a sanitizer build on a busy machine may
+    // still take seconds for it, so the bound is only a safety net.
     int status = 0;
     pid_t reaped = 0;
-    for (int i = 0; i < 500 && (reaped = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + exitBound;
+    while ((reaped = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
         ::usleep(10000);
     if (reaped != pid_) {
         ::kill(pid_, SIGKILL);
