@@ -1,9 +1,20 @@
 #include "ElidedLabel.h"
 
+#include "PathEllipsis.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
-ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QFrame(parent), mode(mode)
+#include <algorithm>
+
+namespace {
+
+// Wide enough for a short text when the layout asks; the layout gives a label the line's width.
+constexpr int hintedWidth = 100;
+
+} // namespace
+
+ElidedLabel::ElidedLabel(Ellipsis ellipsis, QWidget* parent) : QFrame(parent), ellipsis(ellipsis)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -18,12 +29,23 @@ void ElidedLabel::setText(const QString& text)
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(fullText, mode, contentsRect().width());
+    const int width = contentsRect().width();
+    if (ellipsis == Ellipsis::Path)
+        return elidePath(fullText, fontMetrics(), width);
+    return fontMetrics().elidedText(fullText, Qt::ElideRight, width);
 }
 
 QSize ElidedLabel::sizeHint() const
 {
-    return QSize(100, fontMetrics().height());
+    // Room for the descenders and accents of any font: a whole line, not just the capitals.
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins margins = contentsMargins();
+    return QSize(hintedWidth, std::max(metrics.height(), metrics.lineSpacing()) + margins.top() + margins.bottom());
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event)

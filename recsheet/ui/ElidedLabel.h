@@ -4,11 +4,14 @@
 #include <QString>
 
 // A one-line label that draws a text too long for it with an ellipsis: at its end for a
-// task, in its middle for a file path (so that the file's own name stays visible).
+// task, among the folders for a file path (so that the file's own name stays whole). It is
+// as high as a line of its font, whatever the font.
 class ElidedLabel : public QFrame {
     Q_OBJECT
 public:
-    ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
+    enum class Ellipsis { End, Path };
+
+    ElidedLabel(Ellipsis ellipsis, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const { return fullText; }
@@ -16,11 +19,12 @@ public:
     QString shownText() const;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Qt::TextElideMode mode;
+    Ellipsis ellipsis;
     QString fullText;
 };

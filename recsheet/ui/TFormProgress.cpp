@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
@@ -16,11 +17,33 @@
 
 namespace {
 
+// The dialog's measures in pixels: bars 353 wide and 18 high, the text lines indented 8 from
+// the bars, an Abort button of 75 by 25, in a dialog 418 wide.
+constexpr int barWidth = 353;
+constexpr int barHeight = 18;
+constexpr int lineIndent = 8;
+constexpr int bevelHeight = 9;
+constexpr int lineGap = 6;
+constexpr int bevelGap = 3;
+constexpr int partGap = 15;
+constexpr QSize buttonSize(75, 25);
+constexpr QMargins groupMargins(16, 16, 16, 12);
+constexpr QMargins dialogMargins(16, 8, 17, 11);
+
 QProgressBar* newBar(QWidget* parent)
 {
     auto* bar = new QProgressBar(parent);
     bar->setTextVisible(false);
+    bar->setMinimumWidth(barWidth);
+    bar->setFixedHeight(barHeight);
     return bar;
+}
+
+ElidedLabel* newLine(ElidedLabel::Ellipsis ellipsis, QWidget* parent)
+{
+    auto* line = new ElidedLabel(ellipsis, parent);
+    line->setContentsMargins(lineIndent, 0, lineIndent, 0);
+    return line;
 }
 
 // Shows one bar of the model. A QProgressBar counts in int and ignores values outside
@@ -44,30 +67,45 @@ TFormProgress::TFormProgress(QWidget* parent) : QDialog(parent)
     setWindowTitle("FormProgress");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::CustomizeWindowHint);
     setModal(false);
-    setFixedSize(418, 196);
 
     GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(16, 8, 385, 137);
     ProgressBar1 = newBar(GroupBox1);
-    ProgressBar1->setGeometry(16, 24, 353, 18);
     ProgressBar1->setRange(0, ProgressModel::overallMaximum);
-    Label1 = new ElidedLabel(Qt::ElideRight, GroupBox1);
-    Label1->setGeometry(24, 48, 337, 13);
+    Label1 = newLine(ElidedLabel::Ellipsis::End, GroupBox1);
     Label1->setText("Importing measurement data");
     Bevel1 = new QFrame(GroupBox1);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(16, 64, 353, 9);
+    Bevel1->setFixedHeight(bevelHeight);
     ProgressBar2 = newBar(GroupBox1);
-    ProgressBar2->setGeometry(16, 88, 353, 18);
     ProgressBar2->setRange(0, int(ProgressModel::initialDetailMaximum));
-    Label2 = new ElidedLabel(Qt::ElideMiddle, GroupBox1);
-    Label2->setGeometry(24, 112, 337, 13);
+    Label2 = newLine(ElidedLabel::Ellipsis::Path, GroupBox1);
     Label2->setText("file1.zdat");
     Button1 = new QPushButton("Abort", this);
-    Button1->setGeometry(168, 160, 75, 25);
+    Button1->setMinimumSize(buttonSize);
     Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TFormProgress::Button1Click);
+
+    // The text lines take the height of the font's lines and the rest follows them, so no
+    // desktop font is cut; with a font of 13 pixels the dialog has its designed size.
+    auto* inGroup = new QVBoxLayout(GroupBox1);
+    inGroup->setSpacing(0);
+    inGroup->setContentsMargins(groupMargins);
+    inGroup->addWidget(ProgressBar1);
+    inGroup->addSpacing(lineGap);
+    inGroup->addWidget(Label1);
+    inGroup->addSpacing(bevelGap);
+    inGroup->addWidget(Bevel1);
+    inGroup->addSpacing(partGap);
+    inGroup->addWidget(ProgressBar2);
+    inGroup->addSpacing(lineGap);
+    inGroup->addWidget(Label2);
+    auto* dialog = new QVBoxLayout(this);
+    dialog->setSpacing(partGap);
+    dialog->setContentsMargins(dialogMargins);
+    dialog->addWidget(GroupBox1);
+    dialog->addWidget(Button1, 0, Qt::AlignHCenter);
+    dialog->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TFormProgress::start(const std::string& caption)

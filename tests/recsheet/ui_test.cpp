@@ -170,12 +170,16 @@ TEST(ProgressDialog, BarsFollowTheModel)
 TEST(ProgressDialog, LongTextsAreElided)
 {
     TFormProgress p;
-    const QString path = "/very/long/folder/name/that/does/not/fit/into/the/detail/line/of/the/dialog/at/all/file.zdat";
+    p.start("Import"); // the lines take their width when the dialog is laid out
+    const QString path = "/very/long/folder/name/that/does/not/fit/into/the/detail/line/of/the/dialog/at/all/"
+                         "a-recording-from-the-server.zdat";
     p.setDetail(path.toStdString(), 0, 1);
     p.setTask(std::string(200, 'x'), 0, 1);
-    EXPECT_TRUE(p.Label2->shownText().endsWith("file.zdat"));
-    EXPECT_TRUE(p.Label2->shownText().contains(QChar(0x2026)));
+    // The folders are shortened; the file's own name stays whole.
+    EXPECT_TRUE(p.Label2->shownText().startsWith("/very/"));
+    EXPECT_TRUE(p.Label2->shownText().endsWith(QString(QChar(0x2026)) + "/a-recording-from-the-server.zdat"));
     EXPECT_TRUE(p.Label1->shownText().endsWith(QChar(0x2026)));
+    p.finish();
 }
 
 TEST(ProgressDialog, AbortAndEscapeSetTheFlagAndShowingClearsIt)
