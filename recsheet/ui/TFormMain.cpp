@@ -29,6 +29,12 @@ QLineEdit* fileNameBox(QFileDialog* dialog)
     return dialog->findChild<QLineEdit*>("fileNameEdit");
 }
 
+// The extension that a file type of the save dialog stands for.
+QString suffixOfType(const QString& filter)
+{
+    return filter == saveFilters.first() ? defaultOutputSuffix : csvSuffix;
+}
+
 // The chosen file, or nothing when the dialog was cancelled.
 std::optional<std::string> runSaveDialog(QFileDialog* dialog)
 {
@@ -139,11 +145,13 @@ void TFormMain::MenuConvertClick()
 
 void TFormMain::SaveDialogTypeChange(const QString& filter)
 {
+    // The chosen type gives the extension of a name typed without one, whatever the box held
+    // when the type changed.
+    const QString suffix = suffixOfType(filter);
+    SaveDialog->setDefaultSuffix(suffix);
     QLineEdit* box = fileNameBox(SaveDialog);
     if (box == nullptr || box->text().isEmpty())
         return;
-    const QString suffix = filter == saveFilters.first() ? defaultOutputSuffix : csvSuffix;
-    SaveDialog->setDefaultSuffix(suffix);
     const QString name = box->text();
     const QFileInfo info(name);
     const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);

@@ -97,16 +97,21 @@ TEST_F(ExportWindow, ChangingTheTypeChangesTheExtensionOfTheName)
     ASSERT_NE(box, nullptr);
     const QString excel = "Excel file (*.xls)";
     const QString csv = "Character separated values file (*.csv)";
-    const std::pair<QString, QString> cases[][2] = {
-        {{"report.xls", csv}, {"report.csv", ""}},
-        {{"report", csv}, {"report.csv", ""}},
-        {{"report.csv", excel}, {"report.xls", ""}},
-        {{"", csv}, {"", ""}},
+    struct {
+        QString name, type;
+        QString renamed, suffix; // the name in the box after the change, and for a name typed without one
+    } cases[] = {
+        {"report.xls", csv, "report.csv", "csv"},
+        {"report", csv, "report.csv", "csv"},
+        {"report.csv", excel, "report.xls", "xls"},
+        {"", csv, "", "csv"},
+        {"", excel, "", "xls"},
     };
     for (const auto& c : cases) {
-        box->setText(c[0].first);
-        window.SaveDialogTypeChange(c[0].second);
-        EXPECT_EQ(box->text(), c[1].first) << c[0].first.toStdString();
+        box->setText(c.name);
+        window.SaveDialogTypeChange(c.type);
+        EXPECT_EQ(box->text(), c.renamed) << c.name.toStdString();
+        EXPECT_EQ(window.SaveDialog->defaultSuffix(), c.suffix) << c.name.toStdString();
     }
 }
 
