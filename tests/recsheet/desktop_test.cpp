@@ -1,0 +1,314 @@
+// The converter's windows on a real X server, on Qt's xcb platform: the desktop's own font,
+// real dialogs and popups, driven with the mouse and the keyboard as a user drives them. The
+// program runs under with-x-server, which gives it an X server of its own.
+#include "ScratchDir.h"
+#include "zdat_writer.h"
+
+#include "ElidedLabel.h"
+#include "TFormMain.h"
+#include "TFormProgress.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+// What ctest takes for a skipped test.
+constexpr int skippedStatus = 77;
+// How often a test looks whether a dialog has come up.
+constexpr int pollMs = 10;
+// A safety net for a dialog that a test failed to answer; never reached when all goes well.
+constexpr int answerLimitMs = 60000;
+
+const QString excelType = "Excel file (*.xls)";
+const QString csvType = "Character separated values file (*.csv)";
+
+class AnswerNo : public Questions {
+public:
+    void tell(const std::string&, const std::string&) override {}
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+};
+
+QLineEdit* nameBox(QFileDialog* dialog)
+{
+    return dialog->findChild<QLineEdit*>("fileNameEdit");
+}
+
+// Runs `answer` once `dialog` is up on the screen, from inside the dialog's own loop.
+void whenShown(QFileDialog* dialog, const std::function<void(QFileDialog*)>& answer)
+{
+    auto* poll = new QTimer(dialog);
+    poll->setInterval(pollMs);
+    QObject::connect(poll, &QTimer::timeout, dialog, [=] {
+        if (!dialog->isVisible())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        answer(dialog);
+    });
+    poll->start();
+    QPointer<QFileDialog> guard(dialog);
+    QTimer::singleShot(answerLimitMs, dialog, [=] {
+        if (guard && guard->isVisible()) {
+            ADD_FAILURE() << "a dialog was left unanswered";
+            guard->reject();
+        }
+    });
+}
+
+// Empties the name box the way a user does: all of it selected, then deleted.
+void clearName(QFileDialog* dialog)
+{
+    QTest::keyClick(nameBox(dialog), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(nameBox(dialog), Qt::Key_Backspace);
+}
+
+void typeName(QFileDialog* dialog, const QString& text)
+{
+    QTest::keyClicks(nameBox(dialog), text);
+}
+
+// Opens the dialog's type list with the mouse and picks `type` in it with the keyboard.
+void chooseType(QFileDialog* dialog, const QString& type)
+{
+    auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(combo, nullptr);
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    const int wanted = combo->findText(type);
+    ASSERT_GE(wanted, 0) << type.toStdString();
+    while (list->currentIndex().row() < wanted)
+        QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentIndex().row() > wanted)
+        QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(combo->currentText(), type);
+}
+
+void acceptName(QFileDialog* dialog)
+{
+    QTest::keyClick(nameBox(dialog), Qt::Key_Return);
+}
+
+// The main window shown on the screen, its dialogs opening in a folder of its own.
+struct DesktopWindow {
+    DesktopWindow() : window(progress, questions, false)
+    {
+        window.OpenDialog->setDirectory(QString::fromStdString(dir.path().string()));
+        window.SaveDialog->setDirectory(QString::fromStdString(dir.path().string()));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    std::string status() const { return window.StatusPanel->text().toStdString(); }
+    bool written(const std::string& name) const { return boost::filesystem::exists(dir / name); }
+
+    // Opens the File menu with the mouse and clicks the entry; the command runs to its end,
+    // answering its dialogs through whenShown.
+    void pick(QAction* entry)
+    {
+        QMenuBar* bar = window.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window.MenuFile->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.MenuFile));
+        QTest::mouseClick(window.MenuFile, Qt::LeftButton, {}, window.MenuFile->actionGeometry(entry).center());
+    }
+
+    // The Export command, its save dialog answered by `answer`.
+    void exportWith(const std::function<void(QFileDialog*)>& answer)
+    {
+        whenShown(window.SaveDialog, answer);
+        pick(window.MenuExport);
+    }
+
+    ScratchDir dir;
+    TFormProgress progress;
+    AnswerNo questions;
+    TFormMain window;
+};
+
+// One action in the save dialog.
+struct Step {
+    enum { Clear, Type, Choose } what;
+    QString text;
+};
+
+struct TypeCase {
+    const char* name;
+    std::vector<std::vector<Step>> exports; // one save dialog each, on one window
+    std::vector<std::string> files;         // what each export wrote
+};
+
+TEST(Desktop, TheChosenTypeDecidesTheExtensionOfATypedName)
+{
+    const TypeCase cases[] = {
+        {"the CSV type chosen with an empty name, on a fresh start",
+         {{{Step::Choose, csvType}, {Step::Type, "fresh"}}},
+         {"fresh.csv"}},
+        {"after a CSV export, the name cleared and the Excel type chosen",
+         {{{Step::Choose, csvType}, {Step::Type, "first"}},
+          {{Step::Clear, ""}, {Step::Choose, excelType}, {Step::Type, "trip"}}},
+         {"first.csv", "trip.xls"}},
+        {"a name typed, then the CSV type chosen", {{{Step::Type, "report"}, {Step::Choose, csvType}}}, {"report.csv"}},
+        {"a name with the Excel extension, then the CSV type chosen",
+         {{{Step::Type, "data.xls"}, {Step::Choose, csvType}}},
+         {"data.csv"}},
+    };
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopWindow fresh; // every case starts with a new window
+        for (std::size_t e = 0; e < c.exports.size(); ++e) {
+            fresh.exportWith([&](QFileDialog* d) {
+                for (const Step& step : c.exports[e]) {
+                    switch (step.what) {
+                    case Step::Clear: clearName(d); break;
+                    case Step::Type: typeName(d, step.text); break;
+                    case Step::Choose: chooseType(d, step.text); break;
+                    }
+                }
+                acceptName(d);
+            });
+            EXPECT_EQ(fresh.status(), "Successfully exported 0 rows with 0 values.");
+            EXPECT_TRUE(fresh.written(c.files[e])) << c.files[e];
+        }
+    }
+}
+
+TEST(Desktop, ImportExportAndConvert)
+{
+    DesktopWindow w;
+    const ScratchDir& dir = w.dir;
+    TFormMain& window = w.window;
+    writeBytes(dir / "a.zdat", tenRowsOfThree());
+    writeBytes(dir / "b.zdat", tenRowsOfThree());
+
+    whenShown(window.OpenDialog, [](QFileDialog* d) {
+        typeName(d, "\"a.zdat\"");
+        acceptName(d);
+    });
+    w.pick(window.MenuImportData);
+    EXPECT_EQ(w.status(), "Successfully imported 10 rows with 3 values.");
+
+    w.exportWith([](QFileDialog* d) {
+        typeName(d, "round.xls");
+        acceptName(d);
+    });
+    EXPECT_EQ(w.status(), "Successfully exported 10 rows with 3 values.");
+    EXPECT_TRUE(w.written("round.xls"));
+
+    whenShown(window.OpenDialog, [&](QFileDialog* d) {
+        whenShown(window.SaveDialog, [](QFileDialog* s) {
+            clearName(s); // it still holds the name of the export
+            chooseType(s, csvType);
+            typeName(s, "both");
+            acceptName(s);
+        });
+        typeName(d, "\"a.zdat\" \"b.zdat\"");
+        acceptName(d);
+    });
+    w.pick(window.MenuConvert);
+    EXPECT_EQ(w.status(), "Successfully converted 20 rows with 6 values.");
+    EXPECT_TRUE(w.written("both.csv"));
+    EXPECT_FALSE(w.progress.isVisible());
+    EXPECT_TRUE(window.isEnabled());
+}
+
+// Every text line of the dialog is at least a line of its font high and lies inside the
+// dialog, with the desktop's font and with fonts much larger and smaller than it.
+TEST(ProgressDialogOnDesktop, TextLinesAreAsHighAsTheirFont)
+{
+    const QFont desktopFont = QApplication::font();
+    for (const int pixels : {0, 8, 26}) {
+        SCOPED_TRACE(pixels == 0 ? "the desktop's font" : std::to_string(pixels) + " pixels");
+        TFormProgress dialog;
+        if (pixels != 0) {
+            QFont font = desktopFont;
+            font.setPixelSize(pixels);
+            dialog.setFont(font);
+        }
+        dialog.start("Import");
+        dialog.setTask("Importing measurement data...", 0, 1);
+        dialog.setDetail("/data/recordings/gui-trip.zdat", 0, 1);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+        std::vector<QWidget*> lines;
+        for (ElidedLabel* line : dialog.findChildren<ElidedLabel*>())
+            lines.push_back(line);
+        for (QLabel* line : dialog.findChildren<QLabel*>())
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 2u);
+        for (QWidget* line : lines) {
+            const QFontMetrics metrics = line->fontMetrics();
+            EXPECT_GE(line->contentsRect().height(), metrics.lineSpacing());
+            EXPECT_GE(line->contentsRect().height(), metrics.height());
+            const QRect inDialog(line->mapTo(&dialog, QPoint(0, 0)), line->size());
+            EXPECT_TRUE(dialog.rect().contains(inDialog));
+            EXPECT_TRUE(dialog.GroupBox1->geometry().contains(inDialog));
+        }
+        const QRect button(dialog.Button1->mapTo(&dialog, QPoint(0, 0)), dialog.Button1->size());
+        EXPECT_TRUE(dialog.rect().contains(button));
+        dialog.finish();
+    }
+}
+
+TEST(ProgressDialogOnDesktop, ALongPathKeepsTheFileName)
+{
+    TFormProgress dialog;
+    dialog.start("Import");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString folders = "/home/somebody/measurements/from-the-server/downloaded-in-december/of-the-year-2026";
+    struct {
+        QString path;
+        QString start; // what the line begins with
+        QString end;   // and ends with
+    } cases[] = {
+        {folders + "/a-recording-from-the-server.zdat", "/home/", "/a-recording-from-the-server.zdat"},
+        {folders + folders + "/x.zdat", "/home/", "/x.zdat"},
+        {"/short/" + QString(200, 'n') + ".zdat", "/nnn", "n.zdat"}, // the name alone is too long
+        {"/data/trip.zdat", "/data/trip.zdat", "/data/trip.zdat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialog.setDetail(c.path.toStdString(), 0, 1);
+        QTest::qWait(0);
+        const QString shown = dialog.Label2->shownText();
+        EXPECT_TRUE(shown.startsWith(c.start)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.end)) << shown.toStdString();
+        EXPECT_LE(dialog.Label2->fontMetrics().horizontalAdvance(shown), dialog.Label2->contentsRect().width());
+        EXPECT_EQ(shown.contains(QChar(0x2026)), shown != c.path);
+    }
+    dialog.finish();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::cout << "skipped: no X display (run the program under with-x-server)\n";
+        return skippedStatus;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
