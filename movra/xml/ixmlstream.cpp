@@ -75,6 +75,10 @@ void ixmlstream::reset()
 {
     ixmlbasestream::reset();
     next = end = buffer.get();
+    taken = 0;
+    nodeStart = 0;
+    runaway = -1;
+    ended = false;
 }
 
 std::istream::pos_type ixmlstream::position() const
@@ -93,6 +97,7 @@ std::istream::pos_type ixmlstream::position() const
 // input beyond what the document needs. A read error looks like the end of input.
 bool ixmlstream::refill()
 {
+    ended = true;
     std::streambuf* source = input.rdbuf();
     if (!source)
         return false;
@@ -108,6 +113,8 @@ bool ixmlstream::refill()
         return false;
     next = buffer.get();
     end = next + got;
+    taken += got;
+    ended = false;
     return true;
 }
 
@@ -115,6 +122,12 @@ void ixmlstream::fail(const char* reason)
 {
     state = 4;
     throw failure(std::string("XML parse error: ") + reason);
+}
+
+void ixmlstream::failOpen(const char* reason)
+{
+    runaway = nodeStart;
+    fail(reason);
 }
 
 void ixmlstream::skipWhitespace()
@@ -160,16 +173,22 @@ bool ixmlstream::readAttribute(std::string& attrName, std::string& attrValue)
 }
 
 // Character data up to the delimiter (left in the input) or the end of input, with
-// the five predefined entities decoded and, when asked for, whitespace folded.
+// the five predefined entities decoded and, when asked for, whitespace folded. An
+// attribute value takes a `<` as it is; one that then runs on to the end of input has
+// taken in markup.
 void ixmlstream::readData(std::string& out, unsigned char delimiter)
 {
     out.clear();
     const unsigned char delimiterBit = delimiterClass(delimiter);
-    const unsigned char stop = delimiterBit | ampersand | (normalizeWhitespace ? dataBlank : 0);
+    const unsigned char stop = delimiterBit | ampersand | lessThan | (normalizeWhitespace ? dataBlank : 0);
     bool blankPending = false;
+    bool tookMarkup = false;
     for (;;) {
-        if (next == end && !refill())
+        if (next == end && !refill()) {
+            if (tookMarkup)
+                runaway = nodeStart;
             return;
+        }
         // A run of ordinary characters; a single blank between two of them belongs to
         // the run as it is, since normalisation would write it unchanged.
         const unsigned char* p = next;
@@ -195,12 +214,17 @@ void ixmlstream::readData(std::string& out, unsigned char delimiter)
         if (cls & delimiterBit)
             return;
         ++next;
-        if (cls & ampersand) {
+        if (cls & (ampersand | lessThan)) {
             if (blankPending) {
                 out.push_back(' ');
                 blankPending = false;
             }
-            appendEntity(out);
+            if (cls & ampersand) {
+                appendEntity(out);
+            } else {
+                out.push_back('<');
+                tookMarkup = true;
+            }
         } else if (!out.empty()) {
             blankPending = true; // whitespace counts only between other characters
         }
@@ -208,13 +232,21 @@ void ixmlstream::readData(std::string& out, unsigned char delimiter)
 }
 
 // After `&`: the name up to `;` (consumed) or the end of input. Unknown names,
-// character references and the empty name stay as written.
+// character references and the empty name stay as written. A reference that runs on to
+// the end of input holding what no name holds was a stray `&`.
 void ixmlstream::appendEntity(std::string& out)
 {
+    const std::int64_t start = offset() - 1;
     entity.clear();
     for (;;) {
-        if (next == end && !refill())
+        if (next == end && !refill()) {
+            for (std::size_t i = 0; i < entity.size(); ++i)
+                if (!(charClass[static_cast<unsigned char>(entity[i])] & nameChar) && !(i == 0 && entity[i] == '#')) {
+                    runaway = start;
+                    break;
+                }
             break;
+        }
         const void* semicolon = std::memchr(next, ';', static_cast<std::size_t>(end - next));
         if (semicolon) {
             const auto* p = static_cast<const unsigned char*>(semicolon);
@@ -257,6 +289,7 @@ void ixmlstream::readUntil(std::string& out, const char* terminator)
             return;
         }
     }
+    runaway = nodeStart;
     for (std::size_t partial = std::min(length - 1, out.size()); partial > 0; --partial) {
         if (out.compare(out.size() - partial, partial, terminator, partial) == 0) {
             out.resize(out.size() - partial);
@@ -272,13 +305,16 @@ void ixmlstream::readComment(std::string& out)
     for (;;) {
         int c = getChar();
         if (c < 0)
-            fail("malformed comment");
+            failOpen("malformed comment");
         if (c == '-') {
             c = getChar();
             if (c < 0)
-                fail("malformed comment");
+                failOpen("malformed comment");
             if (c == '-') {
-                if (getChar() != '>')
+                c = getChar();
+                if (c < 0)
+                    failOpen("malformed comment");
+                if (c != '>')
                     fail("malformed comment");
                 return;
             }
@@ -301,6 +337,7 @@ node* ixmlstream::read()
 
 node* ixmlstream::readDeclaration()
 {
+    nodeStart = offset();
     static const char signature[] = "<?xml";
     for (const char* s = signature; *s; ++s)
         if (getChar() != static_cast<unsigned char>(*s))
@@ -329,6 +366,7 @@ node* ixmlstream::readDeclaration()
 node* ixmlstream::readContent()
 {
     skipWhitespace();
+    nodeStart = offset();
     const int first = peekChar();
     if (first < 0) {
         if (!openTags.empty())
@@ -396,6 +434,7 @@ node* ixmlstream::readContent()
 node* ixmlstream::readInsideTag()
 {
     skipWhitespace();
+    nodeStart = offset();
     switch (peekChar()) {
     case '>':
         ++next;

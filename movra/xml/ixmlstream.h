@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <string>
@@ -33,12 +34,27 @@ public:
     // Offset in the input of the next unread character (-1 when the input cannot tell).
     std::istream::pos_type position() const;
 
+    // Bytes of the document read so far, counted from where the stream buffer stood when the
+    // reader was made or reset: once the input has run out, the document's whole size.
+    std::int64_t offset() const { return taken - (end - next); }
+    // After a failure: whether it came from the input running out while everything read was
+    // still sound, in a tag, between nodes or in text. A document cut short fails this way. One
+    // that is broken does not, even where the reader then ran on to the end of input: a
+    // comment, CDATA section or processing instruction left open, or an entity reference or an
+    // attribute value that took in markup.
+    bool cutShort() const { return ended && runaway < 0; }
+    // After a failure: the offset where the construct began that it is about: the one that ran
+    // on to the end of input, when one did, else the node being read.
+    std::int64_t failedAt() const { return runaway >= 0 ? runaway : nodeStart; }
+
     // Collapse runs of blanks, tabs and line feeds in character data and attribute
     // values into one blank and drop them at both ends.
     bool normalizeWhitespace = true;
 
 private:
     [[noreturn]] void fail(const char* reason);
+    // Fails for the node being read, which the end of input left open.
+    [[noreturn]] void failOpen(const char* reason);
     node* readDeclaration();
     node* readContent();
     node* readInsideTag();
@@ -59,6 +75,10 @@ private:
     std::unique_ptr<unsigned char[]> buffer;
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
+    std::int64_t taken = 0;     // bytes taken into the buffer since the document began
+    std::int64_t nodeStart = 0; // offset of the node being read
+    std::int64_t runaway = -1;  // offset of a construct that ran on to the end of input
+    bool ended = false;         // the last refill found no more input
     // Scratch strings whose capacity is kept from node to node.
     std::string name;
     std::string value;

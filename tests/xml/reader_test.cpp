@@ -222,6 +222,52 @@ TEST(XmlReader, PositionCountsOnlyWhatWasRead)
     EXPECT_EQ(reader.position(), static_cast<std::streamoff>(decl.size() + 2));
 }
 
+// A failure where the input runs out is a document cut short only while everything read
+// was sound; a construct that ran on to the end past what ends it, or taking in what it
+// cannot hold, broke the document where it began. Other failures say where the node they
+// are about began.
+TEST(XmlReader, AFailureTellsACutFromABreakAndWhereTheBreakBegan)
+{
+    struct Failing {
+        std::string body; // after the declaration
+        bool cutShort;
+        std::string broken; // the text at which the broken construct begins
+    };
+    const Failing cases[] = {
+        {"<a>x y", true, ""},
+        {"<a><b x='1' y=", true, ""},
+        {"<a><b x='1", true, ""},
+        {"<a>x &am", true, ""},
+        {"<a>x &#6", true, ""},
+        {"<a></a", true, ""},
+        {"<a>x & y</a>\n<b>z</b>", false, "& y"},
+        {"<a>x <!-- y</a>", false, "<!--"},
+        {"<a>x <!-- y --", false, "<!--"},
+        {"<a><![CDATA[ y</a>", false, "<![CDATA["},
+        {"<a><?pi y</a>", false, "<?pi"},
+        {"<a><b x='1></b></a>", false, "x='1"},
+        {"<a></b>", false, "</b>"},
+        {"<a><b x></a>", false, "x>"},
+        {"<a>x <!-- a--b --></a>", false, "<!--"},
+    };
+    for (const Failing& c : cases) {
+        const std::string input = decl + c.body;
+        SCOPED_TRACE(input);
+        std::istringstream whole(input);
+        trickleBuffer trickle(input);
+        std::istream slow(&trickle);
+        for (std::istream* stream : {static_cast<std::istream*>(&whole), &slow}) {
+            ixmlstream reader(*stream);
+            EXPECT_NE(readAll(reader).find(" !"), std::string::npos) << "it fails";
+            EXPECT_EQ(reader.cutShort(), c.cutShort);
+            if (c.cutShort)
+                EXPECT_EQ(reader.offset(), std::int64_t(input.size()));
+            else
+                EXPECT_EQ(reader.failedAt(), std::int64_t(input.find(c.broken, decl.size())));
+        }
+    }
+}
+
 TEST(XmlReader, LongContentCrossesBufferBoundaries)
 {
     // Larger than the reader's chunk, with names and texts split across chunks.
