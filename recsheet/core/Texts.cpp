@@ -58,4 +58,9 @@ std::string documentEndsEarly(std::int64_t offset, int wholeRows)
     return "The document ends early, at byte " + std::to_string(offset) + "; the " + std::to_string(wholeRows) +
            " whole rows before that point were imported";
 }
+
+std::string brokenAt(std::int64_t offset)
+{
+    return "; the broken part of the document begins at byte " + std::to_string(offset);
+}
 } // namespace texts

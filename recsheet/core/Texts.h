@@ -41,4 +41,6 @@ std::string extraValuesDropped(const std::string& dtime);
 // Rows whose values could not be told apart: kept up to their first text column.
 std::string rowsLeftEmpty(int rows, const std::string& firstDtime);
 std::string documentEndsEarly(std::int64_t offset, int wholeRows);
+// Follows the reader's message on a broken document.
+std::string brokenAt(std::int64_t offset);
 } // namespace texts

@@ -21,36 +21,17 @@ namespace {
 // for the display, rarely enough to cost nothing.
 constexpr int rowsPerUpdate = 102;
 
-// The document file; it notes when a read found no more input, which tells a document
-// that breaks off from one that is malformed where it ends.
+// The document file.
 class DocumentFile : public std::filebuf {
 public:
     explicit DocumentFile(const std::string& fileName) { open(fileName, std::ios::in | std::ios::binary); }
 
-    // Bytes in the file; 0 when it cannot be read.
+    // Bytes in the file when asked; 0 when it cannot be read.
     std::int64_t length()
     {
         const std::streamoff end = pubseekoff(0, std::ios::end, std::ios::in);
         pubseekoff(0, std::ios::beg, std::ios::in);
         return end > 0 ? end : 0;
-    }
-
-    bool endReached = false;
-
-protected:
-    int_type underflow() override
-    {
-        const int_type c = std::filebuf::underflow();
-        if (traits_type::eq_int_type(c, traits_type::eof()))
-            endReached = true;
-        return c;
-    }
-    std::streamsize showmanyc() override
-    {
-        const std::streamsize n = std::filebuf::showmanyc();
-        if (n < 0)
-            endReached = true;
-        return n;
     }
 };
 
@@ -77,9 +58,13 @@ public:
     }
 
     void read();
-    // Whether a failure of the reader came from a document that ends too early: past its
-    // root tag, for want of input.
-    bool brokeOff(const DocumentFile& file) const { return rootRead && file.endReached; }
+    // Whether a failure of the reader came from a document cut short past its root tag: its
+    // bytes ran out while all of them were sound.
+    bool cutShort() const { return rootRead && in.cutShort(); }
+    // After a failure: the offset where the construct that broke the document began.
+    std::int64_t failedAt() const { return in.failedAt(); }
+    // The bytes read of the document; once the input has run out, its size.
+    std::int64_t bytesRead() const { return in.offset(); }
     // Takes back the row whose end tag the document did not reach.
     void dropTornRow();
     int rows() const { return rowCount; }
@@ -296,11 +281,11 @@ void Converter::importZdatFile(const std::string& fileName)
     ZdatReader reader(*this, input);
     try {
         reader.read();
-    } catch (const movra::xml::failure&) {
-        if (!reader.brokeOff(file))
-            throw;
+    } catch (const movra::xml::failure& failure) {
+        if (!reader.cutShort())
+            throw movra::xml::failure(failure.what() + texts::brokenAt(reader.failedAt()));
         reader.dropTornRow();
-        log(texts::documentEndsEarly(length, reader.rows()));
+        log(texts::documentEndsEarly(reader.bytesRead(), reader.rows()));
     }
     if (reader.undecidableRows() > 0)
         log(texts::rowsLeftEmpty(reader.undecidableRows(), reader.firstUndecidable()));

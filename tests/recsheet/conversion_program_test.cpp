@@ -45,6 +45,8 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
 {
     const std::string good = file("good.zdat", tenRowsOfThree());
     const std::string broken = file("broken.zdat", "<?xml version=\"1.0\"?><other/>");
+    const std::string strayAmpersand =
+        file("stray.zdat", "<?xml version=\"1.0\"?><zdat><samples><row>1 & 2</row><row>3</row></samples></zdat>");
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -59,6 +61,10 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
          {"No one can answer here: taking No.\n", "recsheet: the conversion was stopped after an import failed: "
                                                   "xml syntax error: MeasurementSession tag expected\n"}},
         {{good}, 2, {"recsheet: without a display there is no dialog to choose the output file in"}},
+        {{strayAmpersand, dir / "out.csv"},
+         1,
+         {"recsheet: Error during conversion: XML parse error: unexpected end of file; the broken part of the "
+          "document begins at byte 43\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -67,7 +73,8 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
         for (const std::string& text : c.said)
             EXPECT_THAT(r.out, HasSubstr(text));
     }
-    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"broken.zdat", "good.zdat"})) << "no output, no leftovers";
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"broken.zdat", "good.zdat", "stray.zdat"}))
+        << "no output, no leftovers";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Interfaces.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
         ++checkpoints;
         if (checkpoints == abortAtCheckpoint)
             abortPressed = true;
+        if (atCheckpoint)
+            atCheckpoint();
     }
     bool aborted() const override { return abortPressed; }
     void pause(int milliseconds) override { paused += milliseconds; }
@@ -51,6 +54,7 @@ public:
     bool shown = false;
     bool abortPressed = false;
     int abortAtCheckpoint = -1;
+    std::function<void()> atCheckpoint; // called at each checkpoint, when set
     int checkpoints = 0;
     int paused = 0;
     std::vector<std::int64_t> detailPositions;

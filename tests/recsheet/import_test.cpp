@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 namespace {
@@ -415,11 +418,11 @@ TEST(ZdatCutShort, WholeRowsBeforeTheCutAreImported)
                                   .samples({":a"})
                                   .row("1", "10")
                                   .row("2", "20")
-                                  .row("3", "30")
+                                  .row("3", "3<0")
                                   .end()
                                   .summary()
                                   .document();
-    const std::string thirdRow = "<row dtime=\"3\">30</row>";
+    const std::string thirdRow = "<row dtime=\"3\">3&lt;0</row>";
     const std::size_t third = whole.find(thirdRow);
     struct Cut {
         std::size_t at;
@@ -429,6 +432,7 @@ TEST(ZdatCutShort, WholeRowsBeforeTheCutAreImported)
         {third, 2},                       // between rows
         {third + 8, 2},                   // in the start tag
         {third + 16, 2},                  // in the row's text
+        {third + 18, 2},                  // in an entity reference
         {third + thirdRow.size() - 2, 2}, // in its end tag
         {third + thirdRow.size(), 3},     // after it
         {whole.size() - 1, 3},            // in the last end tag
@@ -456,6 +460,60 @@ std::string manyRows(int count)
     for (int r = 1; r <= count; ++r)
         w.row(ZdatWriter::dtime(r), std::to_string(r) + " 1.5");
     return w.end().document();
+}
+
+// A document that is broken before its end is no document cut short, even where the reader
+// runs on to its end: the import fails with the reader's message and the byte where the
+// broken part begins, whatever it read before.
+TEST(ZdatBroken, FailsWithTheReadersMessageAndTheByteWhereItBroke)
+{
+    const std::string whole = manyRows(10000);
+    const std::string dtime = ZdatWriter::dtime(100);
+    const std::string row100 = "<row dtime=\"" + dtime + "\">100 1.5</row>";
+    const std::size_t at = whole.find(row100);
+    struct Break {
+        std::string row;    // in place of row 100
+        std::string broken; // where the broken part begins in it
+        std::string reason;
+    };
+    const Break breaks[] = {
+        {"<row dtime=\"" + dtime + "\">100 & 1.5</row>", "&", "unexpected end of file"},
+        {"<row dtime=\"" + dtime + "\">100 <!-- 1.5</row>", "<!--", "malformed comment"},
+        {"<row dtime='" + dtime + "\">100 1.5</row>", "dtime", "malformed attribute"},
+    };
+    for (const Break& b : breaks) {
+        SCOPED_TRACE(b.row);
+        ImportFixture f;
+        try {
+            f.import(whole.substr(0, at) + b.row + whole.substr(at + row100.size()));
+            ADD_FAILURE() << "imported";
+        } catch (const movra::xml::failure& e) {
+            EXPECT_EQ(e.what(),
+                      "XML parse error: " + b.reason + texts::brokenAt(std::int64_t(at + b.row.find(b.broken))));
+        }
+        for (const std::string& line : f.t.log.lines)
+            EXPECT_EQ(line.find("ends early"), std::string::npos) << line;
+    }
+}
+
+// The file shrinks while it is read: the document ends where its bytes ran out.
+TEST(ZdatCutShort, AFileTruncatedWhileReadEndsAtItsRealSize)
+{
+    const std::string whole = manyRows(5000);
+    const std::size_t cut = whole.size() * 3 / 4;
+    std::size_t wholeRows = 0;
+    for (std::size_t end = whole.find("</row>"); end + 6 <= cut; end = whole.find("</row>", end + 1))
+        ++wholeRows;
+    ImportFixture f;
+    const std::string file = f.dir / "doc.zdat";
+    f.t.progress.atCheckpoint = [&] {
+        if (f.t.progress.checkpoints == 2) // at the 102nd row, with a first part of the file read
+            boost::filesystem::resize_file(file, cut);
+    };
+    f.import(whole);
+    ASSERT_EQ(f.t.log.lines.size(), 3u);
+    EXPECT_EQ(f.t.log.lines[1], texts::documentEndsEarly(std::int64_t(cut), int(wholeRows)));
+    EXPECT_EQ(f.session().rows.size(), wholeRows);
 }
 
 TEST_F(ZdatImport, ProgressMovesEvery102RowsWithTheReadOffset)
