@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -78,6 +79,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // An output file that meets the process's file-size limit fails its write, which is
+    // reported and takes its temporary file away, instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {

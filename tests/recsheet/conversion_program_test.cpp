@@ -10,10 +10,12 @@ namespace {
 // The recsheet program run from the command line without a display: progress and messages
 // on standard error, questions answered No.
 struct Program : ExportFixture, testing::Test {
-    readers::Run recsheet(const std::vector<std::string>& arguments)
+    // shellFirst: a shell command run before, such as a limit.
+    readers::Run recsheet(const std::vector<std::string>& arguments, const std::string& shellFirst = "")
     {
-        std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " + readers::quoted(RECSHEET_PROGRAM);
+        std::string command = (shellFirst.empty() ? "" : shellFirst + "; ") +
+                              "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " +
+                              readers::quoted(RECSHEET_PROGRAM);
         for (const std::string& a : arguments)
             command += " " + readers::quoted(a);
         return readers::run(command);
@@ -75,6 +77,20 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
     }
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"broken.zdat", "good.zdat", "stray.zdat"}))
         << "no output, no leftovers";
+}
+
+// A limit on the size of the files the program writes: the write that meets it fails, and
+// the program says so and leaves no temporary file behind.
+TEST_F(Program, AFileSizeLimitFailsTheWriteWithoutLeftovers)
+{
+    const std::string input = file("in.zdat", rowsOfOneFloat(5000));
+    for (const char* output : {"out.csv", "out.xls"}) {
+        SCOPED_TRACE(output);
+        const readers::Run r = recsheet({input, dir / output}, "ulimit -f 16");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_THAT(r.out, HasSubstr("File too large\n"));
+        EXPECT_EQ(filesInDir(), std::vector<std::string>{"in.zdat"});
+    }
 }
 
 } // namespace
