@@ -3,12 +3,13 @@
 #include "DpSession.h"
 #include "Interfaces.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace movra {
 namespace xml {
-class ixmlbasestream;
+class ixmlstream;
 }
 } // namespace movra
 
@@ -51,7 +52,11 @@ public:
     // attributes have been consumed, up to and including its end tag, into dpList,
     // dpByPath and pathByDp. folders holds the names of the enclosing folders; it is as
     // before when the call returns (and left as it was at the failure when it throws).
-    void readStructure(movra::xml::ixmlbasestream& in, std::vector<std::string>& folders);
+    // pathBytes counts the bytes of the paths that the document has given so far, these
+    // added. Each path repeats the names of its folders, so nesting and long names could make
+    // the paths many times larger than the document: they may take two bytes for each byte of
+    // the document read, and a path beyond that throws importError::pathsTooLong.
+    void readStructure(movra::xml::ixmlstream& in, std::vector<std::string>& folders, std::uint64_t& pathBytes);
 
     // The Export command once the output has been chosen: writes dpSession with the
     // progress display shown and reports the outcome in the status line. Catches every

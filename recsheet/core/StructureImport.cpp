@@ -4,8 +4,18 @@
 #include "ValueText.h"
 #include "XmlPatterns.h"
 
-#include "movra/xml/attributemap.h"
-#include "movra/xml/ixmlbasestream.h"
+#include "movra/xml/ixmlstream.h"
+
+#include <utility>
+
+namespace {
+
+// The paths of a document's data points may take this many bytes for each byte of the
+// document read: several times what the server's documents need, and still a small
+// multiple of the document's size in memory.
+constexpr std::uint64_t pathBytesPerDocumentByte = 2;
+
+} // namespace
 
 std::string makeDpPath(const std::vector<std::string>& folders, const std::string& name)
 {
@@ -17,29 +27,30 @@ std::string makeDpPath(const std::vector<std::string>& folders, const std::strin
 
 // Nested folders are followed with the folder stack alone, not by recursion, so that no
 // depth of nesting can exhaust the call stack.
-void Converter::readStructure(movra::xml::ixmlbasestream& in, std::vector<std::string>& folders)
+void Converter::readStructure(movra::xml::ixmlstream& in, std::vector<std::string>& folders, std::uint64_t& pathBytes)
 {
     const std::size_t depth = folders.size();
-    movra::xml::attributemap attributes;
+    std::string name, type, bank, size, id, linkid;
     for (;;) {
         if (in.expect(zdat::endTag)) {
             if (folders.size() == depth)
                 return;
             folders.pop_back();
         } else if (in.expect(zdat::folder)) {
-            in.readAttributes(attributes, true);
-            folders.push_back(zdat::attribute(attributes, "name"));
+            zdat::readAttributes(in, {{"name", &name}});
+            folders.push_back(std::move(name));
         } else if (in.expect(zdat::data)) {
-            in.readAttributes(attributes, true);
-            const std::string& name = zdat::attribute(attributes, "name");
+            zdat::readAttributes(
+                in,
+                {{"name", &name}, {"type", &type}, {"bank", &bank}, {"size", &size}, {"id", &id}, {"linkid", &linkid}});
             std::string path = makeDpPath(folders, name);
+            pathBytes += path.size();
+            if (pathBytes > pathBytesPerDocumentByte * static_cast<std::uint64_t>(in.offset()))
+                throw importError::pathsTooLong;
             std::string value;
             in.readText(value);
             dropLineBreakReturns(value);
-            dpSession.dpList.emplace_back(name, zdat::attribute(attributes, "type"),
-                                          zdat::attribute(attributes, "bank"), zdat::attribute(attributes, "size"),
-                                          zdat::attribute(attributes, "id"), zdat::attribute(attributes, "linkid"),
-                                          std::move(value));
+            dpSession.dpList.emplace_back(name, type, bank, size, id, linkid, std::move(value));
             DpDescription* description = &dpSession.dpList.back();
             dpSession.dpByPath[path] = description;
             dpSession.pathByDp[description] = std::move(path);

@@ -16,6 +16,8 @@ const std::string unexpectedTagInZdat = "xml syntax error: Unexpected tag in zda
 const std::string unexpectedNodeInZdat = "xml syntax error: Unexpected node in zdat tag";
 const std::string unexpectedNodeInFolder = "xml syntax error: Unexpected node in folder tag";
 const std::string dataEndExpected = "xml syntax error: DP end tag expected";
+const std::string pathsTooLong =
+    "data-point paths too long for the size of the document: its folders nest too deep or have too long names";
 } // namespace importError
 
 namespace texts {

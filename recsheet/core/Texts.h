@@ -24,6 +24,7 @@ extern const std::string unexpectedTagInZdat; // followed by the element's name
 extern const std::string unexpectedNodeInZdat;
 extern const std::string unexpectedNodeInFolder;
 extern const std::string dataEndExpected;
+extern const std::string pathsTooLong;
 } // namespace importError
 
 // Log lines, status texts and captions of the converter's commands.

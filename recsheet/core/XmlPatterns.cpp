@@ -1,5 +1,10 @@
 #include "XmlPatterns.h"
 
+#include "movra/xml/ixmlbasestream.h"
+
+#include <memory>
+#include <utility>
+
 namespace zdat {
 
 const movra::xml::document declaration;
@@ -14,11 +19,22 @@ const movra::xml::tag row("row");
 const movra::xml::tag folder("folder");
 const movra::xml::tag data("data");
 
-const std::string& attribute(const movra::xml::attributemap& attributes, const std::string& name)
+void readAttributes(movra::xml::ixmlbasestream& in, std::initializer_list<Wanted> wanted)
 {
-    static const std::string none;
-    const auto found = attributes.values.find(name);
-    return found == attributes.values.end() ? none : found->second;
+    for (const Wanted& w : wanted)
+        w.value->clear();
+    for (;;) {
+        const movra::xml::node* next = in.peek();
+        if (!next || next->type() != movra::xml::code::attribute)
+            return;
+        const std::unique_ptr<movra::xml::node> taken(in.get());
+        auto& a = static_cast<movra::xml::attribute&>(*taken);
+        for (const Wanted& w : wanted)
+            if (a.name == w.name) {
+                *w.value = std::move(a.value);
+                break;
+            }
+    }
 }
 
 } // namespace zdat

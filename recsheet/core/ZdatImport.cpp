@@ -3,7 +3,6 @@
 #include "Texts.h"
 #include "XmlPatterns.h"
 
-#include "movra/xml/attributemap.h"
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlstream.h"
 #include "movra/xml/node.h"
@@ -83,8 +82,8 @@ private:
     Converter& converter;
     DpSession& session;
     movra::xml::ixmlstream in;
-    movra::xml::attributemap attributes;
     bool rootRead = false;
+    std::uint64_t pathBytes = 0; // of the data-point paths of the document's structures
     // The columns of the current `samples` element and, found on first use, the count of
     // each in valueCount (map elements stay where they are).
     std::vector<DpDescription*> columns;
@@ -112,25 +111,26 @@ void ZdatReader::read()
         throw importError::notAnXmlFile;
     if (!in.expect(zdat::root))
         throw importError::rootExpected;
-    in.readAttributes(attributes, true);
+    zdat::readAttributes(in);
     rootRead = true;
     for (;;) {
         if (in.expect(zdat::endTag)) {
             return;
         } else if (in.expect(zdat::measurement)) {
-            in.readAttributes(attributes, true);
-            session.localTime = zdat::attribute(attributes, "localtime");
+            std::string localTime;
+            zdat::readAttributes(in, {{"localtime", &localTime}});
+            session.localTime = std::move(localTime);
             requireEnd(importError::measurementEndExpected);
         } else if (in.expect(zdat::summary)) {
-            in.readAttributes(attributes, true);
+            zdat::readAttributes(in);
             requireEnd(importError::summaryEndExpected);
         } else if (in.expect(zdat::structure)) {
-            in.readAttributes(attributes, true);
+            zdat::readAttributes(in);
             startColumns();
             std::vector<std::string> folders;
-            converter.readStructure(in, folders);
+            converter.readStructure(in, folders, pathBytes);
         } else if (in.expect(zdat::samples)) {
-            in.readAttributes(attributes, true);
+            zdat::readAttributes(in);
             startColumns();
             readSamples();
         } else {
@@ -181,8 +181,9 @@ void ZdatReader::readSamples()
         if (in.expect(zdat::endTag)) {
             return;
         } else if (in.expect(zdat::value)) {
-            in.readAttributes(attributes, true);
-            const auto entry = session.dpByPath.emplace(zdat::attribute(attributes, "path"), nullptr).first;
+            std::string path;
+            zdat::readAttributes(in, {{"path", &path}});
+            const auto entry = session.dpByPath.emplace(std::move(path), nullptr).first;
             columns.push_back(entry->second);
             placement.addColumn(entry->second);
             counts.push_back(nullptr);
@@ -201,9 +202,9 @@ void ZdatReader::readSamples()
 // document.
 void ZdatReader::readRow()
 {
-    in.readAttributes(attributes, true);
+    std::string dtime;
+    zdat::readAttributes(in, {{"dtime", &dtime}});
     ++rowCount;
-    std::string dtime = zdat::attribute(attributes, "dtime");
     in.readText(text);
 
     const RowPlacement::Outcome outcome = placement.place(text);

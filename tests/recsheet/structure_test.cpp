@@ -141,7 +141,8 @@ TEST(ReadStructure, ReturnsAfterItsEndTagWithTheFolderStackAsBefore)
     ASSERT_TRUE(in.expectTag("structure"));
     TestConverter t;
     std::vector<std::string> folders{"outer"};
-    t.converter.readStructure(in, folders);
+    std::uint64_t pathBytes = 0;
+    t.converter.readStructure(in, folders, pathBytes);
     EXPECT_EQ(folders, std::vector<std::string>{"outer"});
     EXPECT_EQ(t.converter.dpSession.pathByDp.at(&t.converter.dpSession.dpList.front()), ":outer:f:a");
     EXPECT_TRUE(in.expectTag("after"));
@@ -159,6 +160,26 @@ TEST_F(StructureImport, DeepNestingIsReadWithoutRecursion)
     import(withStructure(content));
     ASSERT_EQ(session().dpList.size(), 1u);
     EXPECT_EQ(session().pathByDp.begin()->second.size(), std::size_t(depth) * 2 + 2);
+}
+
+// Each path repeats the names of the folders around it: nesting or long names could make
+// the paths many times the size of the document, and such a document is refused.
+TEST_F(StructureImport, PathsMayNotOutgrowTheDocument)
+{
+    const std::string dataPoint = "<data name=\"d\" type=\"1\" bank=\"1\" size=\"1\"/>";
+    std::string nested;
+    for (int i = 0; i < 2000; ++i)
+        nested += "<folder name=\"f\">" + dataPoint;
+    for (int i = 0; i < 2000; ++i)
+        nested += "</folder>";
+    std::string longName = "<folder name=\"" + std::string(20000, 'n') + "\">";
+    for (int i = 0; i < 100; ++i)
+        longName += dataPoint;
+    longName += "</folder>";
+    for (const std::string& content : {nested, longName}) {
+        ImportFixture f;
+        EXPECT_EQ(f.importError(withStructure(content)), importError::pathsTooLong);
+    }
 }
 
 } // namespace

@@ -1,22 +1,41 @@
 #include "CountingNew.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 namespace alloccount {
 
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local long long heldBytes = 0;
+thread_local long long peakBytes = 0;
 
 } // namespace alloccount
 
+namespace {
+
+void released(void* p)
+{
+    if (alloccount::counting && p != nullptr)
+        alloccount::heldBytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+
+} // namespace
+
 void* operator new(std::size_t size)
 {
-    if (alloccount::counting)
+    void* p = std::malloc(size ? size : 1);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    if (alloccount::counting) {
         ++alloccount::allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+        alloccount::heldBytes += static_cast<long long>(malloc_usable_size(p));
+        alloccount::peakBytes = std::max(alloccount::peakBytes, alloccount::heldBytes);
+    }
+    return p;
 }
 
 void* operator new[](std::size_t size)
@@ -26,20 +45,20 @@ void* operator new[](std::size_t size)
 
 void operator delete(void* p) noexcept
 {
-    std::free(p);
+    released(p);
 }
 
 void operator delete[](void* p) noexcept
 {
-    std::free(p);
+    released(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    released(p);
 }
 
 void operator delete[](void* p, std::size_t) noexcept
 {
-    std::free(p);
+    released(p);
 }
