@@ -43,6 +43,22 @@ void* operator new[](std::size_t size)
     return ::operator new(size);
 }
 
+// The forms that return null rather than throw take their memory from the same place, since
+// the deletes below give every block back to it.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return ::operator new(size, std::nothrow);
+}
+
 void operator delete(void* p) noexcept
 {
     released(p);
@@ -59,6 +75,16 @@ void operator delete(void* p, std::size_t) noexcept
 }
 
 void operator delete[](void* p, std::size_t) noexcept
+{
+    released(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    released(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     released(p);
 }
