@@ -40,6 +40,7 @@ public:
     {
         socket_.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        sent = Clock::now();
         boost::asio::write(socket_, boost::asio::buffer(request));
         const std::size_t length = boost::asio::read_until(socket_, buffer_, "\r\n\r\n");
         head = take(length);
@@ -75,6 +76,8 @@ public:
     void close() { socket_.close(); }
 
     std::string head;
+    // When the request went out.
+    Clock::time_point sent;
 
 private:
     std::string take(std::size_t length)
@@ -132,10 +135,12 @@ TEST_F(Stream, CsvRowsComeOneChunkEachAnIntervalApart)
     EXPECT_EQ(chunks[0].text, "time,2008...,interval,200,samples,3\n" + name + "," + counter + "\nKVEL-EMU,42\n");
     EXPECT_EQ(chunks[1].text, "KVEL-EMU,42\n");
     EXPECT_EQ(chunks[2].text, "KVEL-EMU,42\n");
-    // The next row is read an interval after the previous one went out; only the lower
-    // bound is certain on a busy machine.
+    // Each row is read an interval after the one before, so row i cannot arrive before i
+    // intervals have passed since the request. Measured from the request, not from the row
+    // before: a client slowed down by a busy machine reads a row late, and the next one then
+    // seems to follow it sooner.
     for (std::size_t i = 1; i < chunks.size(); ++i)
-        EXPECT_GE(chunks[i].arrival - chunks[i - 1].arrival, std::chrono::milliseconds(150)) << i;
+        EXPECT_GE(chunks[i].arrival - reply.sent, static_cast<int>(i) * std::chrono::milliseconds(200)) << i;
     EXPECT_THAT(machine.server->standardError(),
                 HasSubstr("  ### " + name + "\n  ### ERROR ### :$DEVICE:NONE\n  ### " + counter + "\n"));
 }
