@@ -216,9 +216,12 @@ void ToolService::polyfit(movra::xml::oxmlbasestream& out, const Parts& parts)
     points.reserve(parts.size() - 1);
     sigmas.reserve(parts.size() - 1);
     for (std::size_t i = 1; i < parts.size(); ++i) {
-        const std::vector<double> numbers = splitNumbers(parts[i]);
-        if (numbers.size() != 2 && numbers.size() != 3)
+        // Counted before converted: a point of the wrong size is a wrong parameter whatever it
+        // holds.
+        const auto pieces = std::count(parts[i].begin(), parts[i].end(), ',') + 1;
+        if (pieces != 2 && pieces != 3)
             throw std::runtime_error(wrongParameter);
+        const std::vector<double> numbers = splitNumbers(parts[i]);
         points.emplace_back(numbers[0], numbers[1]);
         sigmas.push_back(numbers.size() == 3 ? numbers[2] : 1.0);
     }

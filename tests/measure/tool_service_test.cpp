@@ -130,6 +130,30 @@ TEST_F(ToolService, BadParametersAnswerTheServerErrorPage)
     EXPECT_THAT(events, Contains(HasSubstr("error\tVentaro III\t1\t16\twrong parameter")));
 }
 
+// Each failure is reported by its own reason: a point of the wrong size is a wrong parameter
+// whatever it holds, and only a point of the right size is converted.
+TEST_F(ToolService, BadParametersAreReportedByTheirReason)
+{
+    const std::string wrong = "error\tVentaro III\t1\t16\twrong parameter";
+    const std::string notANumber =
+        "error\tVentaro III\t1\t16\tbad lexical cast: source type value could not be interpreted as target";
+    struct Case {
+        std::string parameters;
+        std::string event;
+    };
+    const Case cases[] = {
+        {"1&0,1&a,b,c,d", wrong},  {"1&0,1&x", wrong},          {"1&0,1&,,,", wrong},
+        {"1&0,1&a,b", notANumber}, {"1&0,1&1,2,x", notANumber},
+    };
+    HttpClient client(port);
+    for (const Case& c : cases) {
+        EXPECT_EQ(client.get("/tools/polyfit.xml?" + c.parameters).status, 500u) << c.parameters;
+        const std::vector<std::string> events = sandbox.events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), c.event) << c.parameters;
+    }
+}
+
 TEST_F(ToolService, OtherNamesAnswerTheNotFoundPage)
 {
     HttpClient client(port);
