@@ -6,6 +6,7 @@
 #include <boost/lexical_cast.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -109,16 +110,29 @@ unsigned long long elementValue<unsigned long long>(const std::string& token)
     return boost::lexical_cast<unsigned long long>(token);
 }
 
+// A decimal number as stream extraction reads it. The conversion also takes the words of
+// NaN and infinity ("nan", "inf", "infinity", in any case and with a sign), which extraction
+// refuses, and every other text it takes is finite (a number beyond the range fails), so a
+// value that is not finite can only have come from such a word.
+template <class T>
+T finiteValue(const std::string& token)
+{
+    const T value = boost::lexical_cast<T>(token);
+    if (!std::isfinite(value))
+        throw boost::bad_lexical_cast(typeid(std::string), typeid(T));
+    return value;
+}
+
 template <>
 float elementValue<float>(const std::string& token)
 {
-    return boost::lexical_cast<float>(token);
+    return finiteValue<float>(token);
 }
 
 template <>
 double elementValue<double>(const std::string& token)
 {
-    return boost::lexical_cast<double>(token);
+    return finiteValue<double>(token);
 }
 
 // Splits at every single blank: two blanks give an empty token between them, the empty

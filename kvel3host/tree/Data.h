@@ -11,7 +11,8 @@
 //
 // setValueString converts every element before it stores any, so a text that does not
 // convert leaves the item unchanged; the conversion error (boost::bad_lexical_cast)
-// propagates. A wrong number of elements or an over-long hex text is reported on standard
+// propagates. Floating elements are finite decimal numbers, as stream extraction reads them:
+// "nan" and "inf" do not convert. A wrong number of elements or an over-long hex text is reported on standard
 // error and changes nothing.
 template <class T>
 class Data : public FolderEntry {

@@ -457,6 +457,31 @@ TEST(RecordingService, UploadTracesItsStepsInOrder)
     }
 }
 
+// A float item takes finite numbers only: the words of NaN and infinity are refused by a write
+// and by an upload like any text that is no number, and nothing reaches the device.
+TEST(RecordingService, NonFiniteFloatsNeverReachTheDevice)
+{
+    ServiceRig rig;
+    rig.get("structure.xml");
+    const auto gain = rig.model.place(":$DEVICE:CONFIG:GAIN");
+    const kvel3emu::Bytes before = rig.model.read(gain.bank, gain.address, 4);
+    for (const std::string word : {"nan", "NaN", "inf", "-inf", "+Infinity"}) {
+        EXPECT_EQ(rig.get("write.xml?10=" + word).status, 500u) << word;
+        const std::string document = "<?xml version=\"1.0\"?><ventaro-config version=\"2.1\"><folder name=\"$DEVICE\">"
+                                     "<folder name=\"CONFIG\"><data name=\"GAIN\">" +
+                                     word + "</data></folder></folder></ventaro-config>";
+        EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"configfile\"", document}}),
+                           "multipart/form-data; boundary=frontier")
+                      .body,
+                  refreshTo("../error.html"))
+            << word;
+        EXPECT_EQ(rig.model.read(gain.bank, gain.address, 4), before) << word;
+    }
+    // A finite value goes through.
+    EXPECT_EQ(rig.get("write.xml?10=2.5").status, 200u);
+    EXPECT_EQ(rig.model.read(gain.bank, gain.address, 4), (kvel3emu::Bytes{0x00, 0x00, 0x20, 0x40}));
+}
+
 // A recording that samples the uploaded item back to back cannot turn its marks for
 // writing into reads between loading and sending.
 TEST(RecordingService, UploadWhileTheSameItemIsRecorded)

@@ -114,10 +114,17 @@ TEST(ValueText, RefusesTokensThatAreNotNumbersOfTheKind)
         Item<unsigned long long> item(0x40, 1);
         EXPECT_THROW(item.data.setValueString(token), boost::bad_lexical_cast) << token;
     }
-    for (const char* token : {"1.5.", "x", "1e999"}) {
+    // As stream extraction reads them: no words for NaN or infinity, nothing beyond the range.
+    for (const char* token :
+         {"1.5.", "x", "1e999", "nan", "NaN", "nan(1)", "inf", "-inf", "+INF", "infinity", "-Infinity", "0x1p3"}) {
         Item<double> item(0x60, 1);
         EXPECT_THROW(item.data.setValueString(token), boost::bad_lexical_cast) << token;
+        Item<float> single(0x50, 2);
+        EXPECT_THROW(single.data.setValueString(std::string("1 ") + token), boost::bad_lexical_cast) << token;
+        EXPECT_EQ(single.bytes(), Bytes(8, 0x2A)) << token;
     }
+    Item<float> single(0x50, 1);
+    EXPECT_THROW(single.data.setValueString("1e39"), boost::bad_lexical_cast);
     try {
         Item<unsigned short> item(0x20, 1);
         item.data.setValueString("x");
@@ -160,19 +167,26 @@ TEST(ValueText, FloatingTextsRoundTrip)
     std::memcpy(&back, d.bytes().data(), sizeof back);
     EXPECT_EQ(back, 0.1);
 
-    // Every value text reads back to the same bits, so a configuration download can always
-    // be uploaded again.
-    const double specials[] = {std::numeric_limits<double>::denorm_min(), -0.0, std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()};
-    for (double value : specials) {
+    // Every finite value text reads back to the same bits, so a configuration download can be
+    // uploaded again.
+    for (double value : {std::numeric_limits<double>::denorm_min(), -0.0, std::numeric_limits<double>::max()}) {
         Item<double> a(0x60, 1), b(0x60, 1);
         a.setElements<double>({value});
         b.data.setValueString(a.data.getValueString());
         EXPECT_EQ(b.bytes(), a.bytes()) << a.data.getValueString();
-        Item<float> fa(0x50, 1), fb(0x50, 1);
-        fa.setElements<float>({float(value)});
-        fb.data.setValueString(fa.data.getValueString());
-        EXPECT_EQ(fb.bytes(), fa.bytes()) << fa.data.getValueString();
+    }
+    for (float value : {std::numeric_limits<float>::denorm_min(), -0.0f, std::numeric_limits<float>::max()}) {
+        Item<float> a(0x50, 1), b(0x50, 1);
+        a.setElements<float>({value});
+        b.data.setValueString(a.data.getValueString());
+        EXPECT_EQ(b.bytes(), a.bytes()) << a.data.getValueString();
+    }
+    // A value that is not finite is shown, but its text is no value to write.
+    for (double value : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        Item<double> a(0x60, 1), b(0x60, 1);
+        a.setElements<double>({value});
+        EXPECT_THROW(b.data.setValueString(a.data.getValueString()), boost::bad_lexical_cast)
+            << a.data.getValueString();
     }
 
     Item<float> f(0x55, 2);
