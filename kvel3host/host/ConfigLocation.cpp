@@ -1,10 +1,15 @@
 #include "ConfigLocation.h"
 
+#include "HostTrace.h"
+
+#include "movra/config/atomic_file.h"
 #include "movra/config/make_config_backend.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdlib>
+#include <exception>
+#include <iostream>
 
 std::string getCommonAppDataPath()
 {
@@ -25,10 +30,23 @@ boost::filesystem::path& getConfigDirectory()
     return folder;
 }
 
+namespace {
+
+// server.ini in the configuration folder of this moment, once the temporary files of saves
+// that a kill broke off are cleared away.
+boost::shared_ptr<movra::config::ConfigBackend> openServerConfig()
+{
+    const boost::filesystem::path file = getConfigDirectory() / "server.ini";
+    for (const std::string& name : movra::config::removeStaleTemporaries(file.string()))
+        traceStaleTemporaryRemoved(std::cerr, name);
+    return movra::config::makeConfigBackend("ini", file);
+}
+
+} // namespace
+
 boost::shared_ptr<movra::config::ConfigBackend>& getServerConfig()
 {
-    static boost::shared_ptr<movra::config::ConfigBackend> config =
-        movra::config::makeConfigBackend("ini", getConfigDirectory() / "server.ini");
+    static boost::shared_ptr<movra::config::ConfigBackend> config = openServerConfig();
     // Registered only once the pointer is made, so that the flush runs before its destruction.
     static const bool flushAtExit = (std::atexit(releaseServerConfig), true);
     (void)flushAtExit;
@@ -45,7 +63,11 @@ void releaseServerConfig()
 {
     boost::shared_ptr<movra::config::ConfigBackend>& config = getServerConfig();
     if (config) {
-        config->flush();
+        try {
+            config->flush();
+        } catch (const std::exception& e) {
+            traceConfigNotSaved(std::cerr, e.what());
+        }
         config.reset();
     }
 }

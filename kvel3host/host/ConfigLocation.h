@@ -21,8 +21,9 @@ std::string getCommonAppDataPath();
 boost::filesystem::path& getConfigDirectory();
 
 // The shared server configuration: on first use an ini back end on "server.ini" in the
-// configuration folder of that moment, loaded once; flushed (written only when changed) and
-// released at process exit.
+// configuration folder of that moment, loaded once, after the temporary files that broken-off
+// saves left there are removed; flushed (written only when changed) and released at process
+// exit.
 boost::shared_ptr<movra::config::ConfigBackend>& getServerConfig();
 
 // Held by everyone who reads or changes the shared server configuration while a server may
@@ -30,5 +31,6 @@ boost::shared_ptr<movra::config::ConfigBackend>& getServerConfig();
 // on worker threads while the run loop may be reading it for the next pass.
 std::mutex& serverConfigMutex();
 
-// Flushes and releases the server configuration; runs at process exit.
+// Flushes and releases the server configuration; runs at process exit. A save that fails is
+// traced.
 void releaseServerConfig();

@@ -6,7 +6,6 @@
 #include "HostTrace.h"
 #include "MeasureTrace.h"
 #include "NodeWriter.h"
-#include "ParameterParts.h"
 #include "ServerControl.h"
 #include "TimeText.h"
 
@@ -16,9 +15,16 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using pion::net::HTTPRequestPtr;
@@ -29,11 +35,11 @@ namespace {
 using ConfigPtr = boost::shared_ptr<movra::config::ConfigBackend>;
 
 // Only services entries whose names begin with this are measurement entries with a port.
-const std::string deviceEntryPrefix = "device";
+constexpr std::string_view deviceEntryPrefix = "device";
 
-bool isDeviceEntry(const std::string& name)
+bool isDeviceEntry(std::string_view name)
 {
-    return name.compare(0, deviceEntryPrefix.size(), deviceEntryPrefix) == 0;
+    return name.substr(0, deviceEntryPrefix.size()) == deviceEntryPrefix;
 }
 
 void reportListingFailure(const std::exception& e)
@@ -42,56 +48,177 @@ void reportListingFailure(const std::exception& e)
     logError(e);
 }
 
+// At most this many parts of a body are traced one by one; of the rest only those that change
+// a port are, and a count of the others, so that a huge body cannot flood the trace.
+const std::size_t tracedConfigParts = 64;
+
 // A port must match the entry's pattern as a whole and lie on one line: server.ini holds one
 // value a line, so a line break or NUL in a port would forge further keys or sections.
-bool isAcceptedPort(const std::string& port, const boost::regex& pattern)
+bool isAcceptedPort(std::string_view port, const boost::regex& pattern)
 {
-    static const std::string lineBreaks("\r\n\0", 3);
-    return port.find_first_of(lineBreaks) == std::string::npos &&
-           boost::regex_match(port, pattern, boost::match_default | boost::match_not_dot_newline);
+    static const std::string_view lineBreaks("\r\n\0", 3);
+    return port.find_first_of(lineBreaks) == std::string_view::npos &&
+           boost::regex_match(port.begin(), port.end(), pattern);
 }
 
-// Sets the port of the entry `name` when the entry allows a change: an accepted value becomes
-// the port, any other clears it. Entries that do not allow it are left alone.
-void changePort(const ConfigPtr& config, const std::string& name, const std::string& port)
+// One part of a body: a name=value pair when it holds exactly one "=".
+struct BodyPart {
+    explicit BodyPart(std::string_view text) : text(text)
+    {
+        const std::size_t equals = text.find('=');
+        isPair = equals != std::string_view::npos && text.find('=', equals + 1) == std::string_view::npos;
+        if (isPair) {
+            name = text.substr(0, equals);
+            value = text.substr(equals + 1);
+        }
+    }
+
+    std::string_view text;
+    bool isPair = false;
+    std::string_view name;
+    std::string_view value;
+};
+
+// A measurement entry whose port a request may change (allow_device_change is "true" and
+// accept_devices holds a pattern), and what the body asks for it: only the last part that
+// names an entry counts, since each part sets the port whatever the one before set.
+struct ChangeableEntry {
+    std::string pattern;
+    boost::regex expression;
+    std::optional<std::size_t> lastPart;
+    std::string_view lastText;
+    std::string_view port;
+};
+
+using ChangeableEntries = std::map<std::string, ChangeableEntry, std::less<>>;
+
+// The entries whose port may change, as the configuration holds them. Only this service
+// changes the configuration while the server serves, and only ports, so they still hold when
+// the changes are applied. A pattern that does not compile allows no change.
+ChangeableEntries changeableEntries()
 {
-    const std::string section = "services/" + name;
-    const std::string allowKey = section + "/allow_device_change";
-    const std::string patternKey = section + "/accept_devices";
-    // hasValue first: reading a missing key would create it.
-    if (!config->hasValue(allowKey) || config->getValue(allowKey) != "true" || !config->hasValue(patternKey))
+    std::vector<std::pair<std::string, std::string>> patterns;
+    {
+        std::lock_guard<std::mutex> held(serverConfigMutex());
+        const ConfigPtr config = getServerConfig();
+        for (const std::string& name : config->listSections("services")) {
+            const std::string section = "services/" + name;
+            const std::string allowKey = section + "/allow_device_change";
+            const std::string patternKey = section + "/accept_devices";
+            // hasValue first: reading a missing key would create it.
+            if (isDeviceEntry(name) && config->hasValue(allowKey) && config->getValue(allowKey) == "true" &&
+                config->hasValue(patternKey))
+                patterns.emplace_back(name, config->getValue(patternKey));
+        }
+    }
+    ChangeableEntries entries;
+    for (auto& [name, pattern] : patterns) {
+        try {
+            boost::regex expression(pattern, boost::regex::perl);
+            entries.emplace(name, ChangeableEntry{std::move(pattern), std::move(expression), {}, {}, {}});
+        } catch (const std::exception&) {}
+    }
+    return entries;
+}
+
+// The trace lines of one part: the part, the check of its port, its name and value.
+void tracePart(const BodyPart& part, const ChangeableEntry* entry)
+{
+    traceConfigPart(std::cerr, part.text);
+    if (!part.isPair) {
+        traceConfigPartWithoutValue(std::cerr, part.text);
         return;
-    const std::string pattern = config->getValue(patternKey);
-    const boost::regex expression(pattern, boost::regex::perl);
-    tracePortCheck(std::cerr, pattern);
-    config->setValue(section + "/device", isAcceptedPort(port, expression) ? port : std::string());
+    }
+    if (entry != nullptr)
+        tracePortCheck(std::cerr, entry->pattern);
+    traceConfigParameter(std::cerr, part.name, part.value);
 }
 
-// Applies the name=value parts of a request body and saves server.ini.
-void applyChanges(const std::string& body)
+// Goes through the parts of a body, tracing them, and notes for every changeable entry the
+// last part that names it.
+void takeParts(std::string_view body, ChangeableEntries& entries)
 {
-    const std::vector<std::string> parts = splitKeepingEmpty(body, '&');
     traceConfigRequest(std::cerr);
+    std::size_t parts = 0;
+    for (std::size_t begin = 0; begin <= body.size(); ++parts) {
+        const std::size_t end = std::min(body.find('&', begin), body.size());
+        const BodyPart part(body.substr(begin, end - begin));
+        begin = end + 1;
+        const auto entry = part.isPair && isDeviceEntry(part.name) ? entries.find(part.name) : entries.end();
+        if (entry != entries.end()) {
+            entry->second.lastPart = parts;
+            entry->second.lastText = part.text;
+            entry->second.port = part.value;
+        }
+        if (parts < tracedConfigParts)
+            tracePart(part, entry != entries.end() ? &entry->second : nullptr);
+    }
+    if (parts <= tracedConfigParts)
+        return;
+    traceConfigPartsLeftOut(std::cerr, parts - tracedConfigParts);
+    for (const auto& [name, entry] : entries) {
+        if (entry.lastPart && *entry.lastPart >= tracedConfigParts)
+            tracePart(BodyPart(entry.lastText), &entry);
+    }
+}
+
+// The port that a changeable entry gets: the value asked for when it matches the entry's
+// pattern, else none. A check that fails (a pattern too costly for the value) leaves the
+// entry as it is.
+std::optional<std::string> newPort(const ChangeableEntry& entry)
+{
+    try {
+        return isAcceptedPort(entry.port, entry.expression) ? std::string(entry.port) : std::string();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Sets the ports and saves server.ini, all or nothing: when the save fails, every port is set
+// back and the failure is thrown on.
+void applyChanges(const ChangeableEntries& entries)
+{
+    std::vector<std::pair<std::string, std::string>> ports;
+    for (const auto& [name, entry] : entries) {
+        if (!entry.lastPart)
+            continue;
+        if (std::optional<std::string> port = newPort(entry))
+            ports.emplace_back("services/" + name + "/device", std::move(*port));
+    }
     std::lock_guard<std::mutex> held(serverConfigMutex());
     const ConfigPtr config = getServerConfig();
-    for (const std::string& part : parts) {
-        traceConfigPart(std::cerr, part);
-        const std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
-        if (pieces.size() != 2) {
-            traceConfigPartWithoutValue(std::cerr, part);
-            continue;
-        }
-        const std::string& name = pieces[0];
-        const std::string& value = pieces[1];
-        if (isDeviceEntry(name)) {
-            // A bad pattern or a failing key ends only this part's change.
-            try {
-                changePort(config, name, value);
-            } catch (...) {}
-        }
-        traceConfigParameter(std::cerr, name, value);
+    std::vector<std::optional<std::string>> before;
+    for (const auto& [key, port] : ports) {
+        before.push_back(config->hasValue(key) ? std::optional<std::string>(config->getValue(key)) : std::nullopt);
+        config->setValue(key, port);
     }
-    config->flush();
+    try {
+        config->flush();
+    } catch (...) {
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            if (before[i])
+                config->setValue(ports[i].first, *before[i]);
+            else
+                config->removeValue(ports[i].first);
+        }
+        throw;
+    }
+}
+
+// Applies the name=value parts of a request body and saves server.ini. A save that fails
+// changes nothing: it is traced, logged and answered with the server-error page.
+void changeConfiguration(std::string_view body)
+{
+    ChangeableEntries entries = changeableEntries();
+    takeParts(body, entries);
+    try {
+        applyChanges(entries);
+    } catch (const std::exception& e) {
+        const std::runtime_error failure(configNotSavedText(e.what()));
+        traceConfigNotSaved(std::cerr, e.what());
+        logError(failure);
+        throw failure;
+    }
 }
 
 void writeSerialPorts(NodeWriter& out)
@@ -147,10 +274,10 @@ void ConfigService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& connec
 
 void ConfigService::handleConfigRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection)
 {
-    const std::string body(request->getContent(), request->getContentLength());
+    const std::string_view body(request->getContent(), request->getContentLength());
     const bool restart = !body.empty();
     if (restart)
-        applyChanges(body);
+        changeConfiguration(body);
 
     DocumentReply reply(true);
     NodeWriter out(reply.writer);

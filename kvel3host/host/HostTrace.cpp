@@ -5,7 +5,7 @@
 
 namespace {
 
-void traceRunStep(std::ostream& out, const char* step)
+void traceRunStep(std::ostream& out, std::string_view step)
 {
     out << "* " << step << std::endl;
 }
@@ -83,9 +83,9 @@ void traceConfigRequest(std::ostream& out)
     traceLine(out, "**** CONFIG REQUEST");
 }
 
-void traceConfigPart(std::ostream& out, const std::string& part)
+void traceConfigPart(std::ostream& out, std::string_view part)
 {
-    traceLine(out, "    " + escapeControlBytes(part));
+    traceLine(out, "    " + escapeControlBytes(cutForTrace(part)));
 }
 
 void tracePortCheck(std::ostream& out, const std::string& pattern)
@@ -93,12 +93,32 @@ void tracePortCheck(std::ostream& out, const std::string& pattern)
     traceLine(out, "CHECK: " + pattern);
 }
 
-void traceConfigParameter(std::ostream& out, const std::string& name, const std::string& value)
+void traceConfigParameter(std::ostream& out, std::string_view name, std::string_view value)
 {
-    traceLine(out, "parameter: " + tracedAssignment(name, value));
+    traceLine(out, "parameter: " + tracedAssignment(cutForTrace(name), cutForTrace(value)));
 }
 
-void traceConfigPartWithoutValue(std::ostream& out, const std::string& part)
+void traceConfigPartWithoutValue(std::ostream& out, std::string_view part)
 {
-    traceLine(out, "parameter without value: " + escapeControlBytes(part));
+    traceLine(out, "parameter without value: " + escapeControlBytes(cutForTrace(part)));
+}
+
+void traceConfigPartsLeftOut(std::ostream& out, std::size_t count)
+{
+    traceLine(out, "**** " + std::to_string(count) + " further parts not traced");
+}
+
+std::string configNotSavedText(const std::string& reason)
+{
+    return "The configuration was not saved, nothing was changed: " + reason;
+}
+
+void traceConfigNotSaved(std::ostream& out, const std::string& reason)
+{
+    traceLine(out, "**** CONFIG NOT SAVED: " + reason);
+}
+
+void traceStaleTemporaryRemoved(std::ostream& out, const std::string& file)
+{
+    traceRunStep(out, "Removed a temporary file of a broken-off save: " + file);
 }

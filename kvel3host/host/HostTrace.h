@@ -2,8 +2,10 @@
 
 #include "pion/net/HTTPRequest.hpp"
 
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 // The trace lines of the server's run and of the configuration service. Each function writes
 // to the stream it is given; every line is ended by std::endl, or written in one piece and
@@ -42,9 +44,21 @@ void traceListedDevice(std::ostream& out, const std::string& entry, const std::s
 // A body of changes: "**** CONFIG REQUEST" before its parts, "    <part>" as each part comes,
 // "CHECK: <pattern>" when a port is matched against an entry's pattern, then
 // "parameter: [<name>]=<value>", or "parameter without value: <part>" for a part that is
-// no name=value pair. Parts, names and values with control bytes escaped.
+// no name=value pair. Parts, names and values cut after TRACED_PARAMETER_BYTES and with
+// control bytes escaped. "**** <count> further parts not traced" stands for the parts of a
+// long body that are left out.
 void traceConfigRequest(std::ostream& out);
-void traceConfigPart(std::ostream& out, const std::string& part);
+void traceConfigPart(std::ostream& out, std::string_view part);
 void tracePortCheck(std::ostream& out, const std::string& pattern);
-void traceConfigParameter(std::ostream& out, const std::string& name, const std::string& value);
-void traceConfigPartWithoutValue(std::ostream& out, const std::string& part);
+void traceConfigParameter(std::ostream& out, std::string_view name, std::string_view value);
+void traceConfigPartWithoutValue(std::ostream& out, std::string_view part);
+void traceConfigPartsLeftOut(std::ostream& out, std::size_t count);
+
+// A save of server.ini that failed, so that nothing was changed. The text for the event log
+// and the reply, "The configuration was not saved, nothing was changed: <reason>", and the
+// whole line "**** CONFIG NOT SAVED: <reason>".
+std::string configNotSavedText(const std::string& reason);
+void traceConfigNotSaved(std::ostream& out, const std::string& reason);
+
+// "* Removed a temporary file of a broken-off save: <file>", at start.
+void traceStaleTemporaryRemoved(std::ostream& out, const std::string& file);

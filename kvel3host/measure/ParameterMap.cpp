@@ -36,12 +36,29 @@ std::string maskPasswords(const std::string& parameters)
     return text;
 }
 
+namespace {
+
+// What follows a text cut for a trace line.
+std::string cutNote(std::size_t fullSize)
+{
+    return "... [cut, " + std::to_string(fullSize) + " bytes in all]";
+}
+
+} // namespace
+
 std::string traceParameters(std::string_view parameters)
 {
     if (parameters.size() <= TRACED_PARAMETER_BYTES)
         return escapeControlBytes(maskPasswords(std::string(parameters)));
-    return escapeControlBytes(maskPasswords(std::string(parameters.substr(0, TRACED_PARAMETER_BYTES)))) + "... [cut, " +
-           std::to_string(parameters.size()) + " bytes in all]";
+    return escapeControlBytes(maskPasswords(std::string(parameters.substr(0, TRACED_PARAMETER_BYTES)))) +
+           cutNote(parameters.size());
+}
+
+std::string cutForTrace(std::string_view text)
+{
+    if (text.size() <= TRACED_PARAMETER_BYTES)
+        return std::string(text);
+    return std::string(text.substr(0, TRACED_PARAMETER_BYTES)) + cutNote(text.size());
 }
 
 std::string escapeControlBytes(const std::string& text)

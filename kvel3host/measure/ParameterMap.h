@@ -25,6 +25,10 @@ constexpr std::size_t TRACED_PARAMETER_BYTES = 1024;
 // the full length, passwords masked, control bytes escaped (escapeControlBytes).
 std::string traceParameters(std::string_view parameters);
 
+// text for a trace line, cut after TRACED_PARAMETER_BYTES with a note of the full length;
+// nothing escaped.
+std::string cutForTrace(std::string_view text);
+
 // Every byte below 0x20 and 0x7F written as \xHH, so that no text a client sends can end a
 // trace line or begin a forged one.
 std::string escapeControlBytes(const std::string& text);

@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,11 @@ std::string resolveTarget(const std::string& path)
     return target;
 }
 
+std::error_code lastError()
+{
+    return {errno, std::generic_category()};
+}
+
 bool writeAll(int fd, const std::string& bytes)
 {
     const char* data = bytes.data();
@@ -67,22 +75,55 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
+// Where the temporary files of saves to target lie, and how their names begin: a dot, the
+// file name (shortened, to leave room for the suffix within the file-name limit) and ".tmp".
+// The process id, "-" and a counter follow.
+struct TemporaryNames {
+    explicit TemporaryNames(const std::string& target)
+    {
+        const std::size_t slash = target.rfind('/');
+        folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+        prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 200) + ".tmp";
+    }
+
+    std::string folder;
+    std::string prefix;
+};
+
 // Opens a new temporary file next to target. The mode 0666 lets the umask decide, as for any
 // newly created file.
 int createTemporary(const std::string& target, std::string& name)
 {
     static std::atomic<unsigned> counter{0};
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    // A shortened name leaves room for the suffix within the file-name limit.
-    const std::string base = (slash == std::string::npos ? target : target.substr(slash + 1)).substr(0, 200);
+    const TemporaryNames names(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        name = names.folder + names.prefix + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
+    errno = EEXIST;
     return -1;
+}
+
+// The process id in a name made by createTemporary, or 0 when the name is none of them.
+pid_t writerOf(const std::string& name, const std::string& prefix)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const char* const end = name.c_str() + name.size();
+    pid_t pid = 0;
+    unsigned counter = 0;
+    const std::from_chars_result pidRead = std::from_chars(name.c_str() + prefix.size(), end, pid);
+    if (pidRead.ec != std::errc() || pidRead.ptr == end || *pidRead.ptr != '-')
+        return 0;
+    const std::from_chars_result counterRead = std::from_chars(pidRead.ptr + 1, end, counter);
+    return counterRead.ec == std::errc() && counterRead.ptr == end && pid > 0 ? pid : 0;
+}
+
+bool processHasEnded(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 void syncFolderOf(const std::string& target)
@@ -98,15 +139,15 @@ void syncFolderOf(const std::string& target)
 
 } // namespace
 
-bool replaceFileAtomically(const std::string& path, const std::string& bytes)
+std::error_code replaceFileAtomically(const std::string& path, const std::string& bytes)
 {
     if (path.empty())
-        return false;
+        return std::make_error_code(std::errc::no_such_file_or_directory);
     const std::string target = resolveTarget(path);
     std::string temporary;
     Descriptor file(createTemporary(target, temporary));
     if (file.get() < 0)
-        return false;
+        return lastError();
 
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
@@ -118,11 +159,32 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes)
 
     const bool written = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close();
     if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const std::error_code error = lastError();
         ::unlink(temporary.c_str());
-        return false;
+        return error;
     }
     syncFolderOf(target);
-    return true;
+    return {};
+}
+
+std::vector<std::string> removeStaleTemporaries(const std::string& path)
+{
+    std::vector<std::string> removed;
+    if (path.empty())
+        return removed;
+    const TemporaryNames names(resolveTarget(path));
+    DIR* const folder = ::opendir(names.folder.empty() ? "." : names.folder.c_str());
+    if (folder == nullptr)
+        return removed;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        const pid_t writer = writerOf(name, names.prefix);
+        if (writer != 0 && (writer == self || processHasEnded(writer)) && ::unlink((names.folder + name).c_str()) == 0)
+            removed.push_back(names.folder + name);
+    }
+    ::closedir(folder);
+    return removed;
 }
 
 } // namespace movra::config

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace movra::config {
 
@@ -8,7 +10,14 @@ namespace movra::config {
 // old content or the new, never a part: the bytes go to a temporary file in the same folder,
 // are flushed to the disk and the temporary file is renamed over path. An existing file keeps
 // its permissions and, where allowed, its owner; a symbolic link at path is written through.
-// Returns false, with the old file untouched and no temporary file left, when any step fails.
-bool replaceFileAtomically(const std::string& path, const std::string& bytes);
+// Returns the error of the step that failed, with the old file untouched and no temporary file
+// left, or an empty code.
+std::error_code replaceFileAtomically(const std::string& path, const std::string& bytes);
+
+// Removes the temporary files that saves of path left behind when their process was killed
+// half-way: those whose process has ended, and those of this process, so it must run before
+// this process saves path for the first time. Temporary files of a save still running in
+// another process are left alone. Returns the names of the files removed.
+std::vector<std::string> removeStaleTemporaries(const std::string& path);
 
 } // namespace movra::config

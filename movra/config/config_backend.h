@@ -16,6 +16,7 @@ public:
     virtual bool hasValue(const std::string& path) = 0;
     virtual void createValue(const std::string& path) = 0;
     virtual void removeValue(const std::string& path) = 0;
+    // Writes the store out when it has changed; a back end that cannot throws and stays changed.
     virtual void flush() = 0;
     // Names of the sections below path (without the "path/" prefix).
     virtual std::vector<std::string> listSections(const std::string& path) = 0;

@@ -87,7 +87,7 @@ public:
 
     void setValue(const std::string& name, const std::string& value) override
     {
-        if (readOnly_ || !replaceFileAtomically((folder_ / (valueMark + escapeName(name))).string(), value))
+        if (readOnly_ || replaceFileAtomically((folder_ / (valueMark + escapeName(name))).string(), value))
             unknownError();
     }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -109,8 +110,11 @@ void IniConfigBackend::removeValue(const std::string& path)
 
 void IniConfigBackend::flush()
 {
-    if (dirty_ && replaceFileAtomically(fileName_, formatIni(sections_)))
-        dirty_ = false;
+    if (!dirty_)
+        return;
+    if (const std::error_code error = replaceFileAtomically(fileName_, formatIni(sections_)))
+        throw std::system_error(error, "cannot save " + fileName_);
+    dirty_ = false;
 }
 
 std::vector<std::string> IniConfigBackend::listSections(const std::string& path)

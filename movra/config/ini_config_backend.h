@@ -11,8 +11,10 @@
 namespace movra::config {
 
 // The whole store in memory, loaded from an ini file at construction and written back by
-// flush when it has changed. Reports nothing: a missing or unreadable file gives an empty
-// store, a file that cannot be written stays as it was and the store stays changed.
+// flush when it has changed. A missing or unreadable file gives an empty store. A file that
+// cannot be written stays as it was, the store stays changed, and flush throws
+// std::system_error ("cannot save <file>: <reason>"), so that a change is never taken for
+// saved when it is not.
 //
 // A path is split at its last "/" into section and key ("services/meas1/port" is key "port"
 // of section "services/meas1"); a path without "/" names a key of the section "".

@@ -1,3 +1,4 @@
+#include "movra/config/atomic_file.h"
 #include "movra/config/ini_config_backend.h"
 #include "movra/config/make_config_backend.h"
 #include "movra/config/setting.h"
@@ -243,8 +244,8 @@ TEST(IniConfigBackend, saveWritesThroughASymbolicLink)
     EXPECT_EQ(reloaded(dir / "real.ini"), (IniSections{{"a", {{"b", "1"}}}}));
 }
 
-// A save that fails leaves the old file and the change in memory, so a later flush
-// still writes it.
+// A save that fails says so, and leaves the old file and the change in memory, so a later
+// flush still writes it.
 TEST(IniConfigBackend, failedSaveKeepsTheOldFileAndTheChange)
 {
     ScratchDir dir;
@@ -253,7 +254,13 @@ TEST(IniConfigBackend, failedSaveKeepsTheOldFileAndTheChange)
     writeBytes(dir / "server.ini/inside", "old");
     IniConfigBackend backend(file);
     backend.setValue("a/b", "1");
-    backend.flush();
+    try {
+        backend.flush();
+        ADD_FAILURE() << "a save into a folder did not fail";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::is_a_directory);
+        EXPECT_EQ(std::string(e.what()).rfind("cannot save " + file + ": ", 0), 0u) << e.what();
+    }
     EXPECT_EQ(readBytes(dir / "server.ini/inside"), "old");
     EXPECT_THAT(folderEntries(dir.path()), ElementsAre("server.ini"));
 
@@ -271,7 +278,7 @@ TEST(IniConfigBackend, failedSaveInARemovedFolderIsRetried)
     IniConfigBackend backend(file);
     backend.setValue("a/b", "1");
     boost::filesystem::remove(folder);
-    backend.flush();
+    EXPECT_THROW(backend.flush(), std::system_error);
     EXPECT_FALSE(boost::filesystem::exists(folder));
 
     boost::filesystem::create_directory(folder);
@@ -294,8 +301,13 @@ TEST(IniConfigBackend, failedWriteLeavesTheOldFileIntact)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         IniConfigBackend backend(file);
         backend.setValue("basic/base_path", std::string(200, 'x'));
-        backend.flush();
-        const bool kept = readBytes(file) == old && folderEntries(dir.path()).size() == 1;
+        bool failed = false;
+        try {
+            backend.flush();
+        } catch (const std::system_error& e) {
+            failed = e.code() == std::errc::file_too_large;
+        }
+        const bool kept = failed && readBytes(file) == old && folderEntries(dir.path()).size() == 1;
         // Once the disk has room again, the change is still there to be written.
         const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &unlimited);
@@ -304,6 +316,35 @@ TEST(IniConfigBackend, failedWriteLeavesTheOldFileIntact)
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(reloaded(file), (IniSections{{"basic", {{"base_path", std::string(200, 'x')}, {"port", "8080"}}}}));
+}
+
+// Temporary files of saves that a kill broke off are removed before the first save: those of
+// processes that have ended and those of this one. A save still running in another process
+// keeps its own, and files of other names stay.
+TEST(IniConfigBackend, staleTemporariesOfBrokenOffSavesAreRemoved)
+{
+    ScratchDir dir;
+    const std::string file = dir / "server.ini";
+    writeBytes(file, "[a]\nb=1\n");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = ".server.ini.tmp" + std::to_string(child) + "-0";
+    const std::string own = ".server.ini.tmp" + std::to_string(::getpid()) + "-3";
+    const std::vector<std::string> others = {".server.ini.tmp" + std::to_string(::getppid()) + "-1",
+                                             ".server.ini.tmp" + std::to_string(child), ".server.ini.tmpx-1",
+                                             ".other.ini.tmp" + std::to_string(child) + "-0", "server.ini"};
+    for (const std::string& name : others)
+        writeBytes(dir / name, "x");
+    writeBytes(dir / ended, "x");
+    writeBytes(dir / own, "x");
+
+    EXPECT_THAT(movra::config::removeStaleTemporaries(file), testing::UnorderedElementsAre(dir / ended, dir / own));
+    std::vector<std::string> kept = others;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folderEntries(dir.path()), kept);
 }
 
 // The process-wide configuration lives in a static and is flushed when the process ends.

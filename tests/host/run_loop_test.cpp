@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using testing::ElementsAre;
@@ -255,6 +258,28 @@ TEST(RunLoop, RestartRebuildsFromTheChangedConfiguration)
     EXPECT_THAT(sandbox.events(), ElementsAre(started, started, ended));
     movra::config::IniConfigBackend saved(sandbox.iniFile());
     EXPECT_EQ(saved.getValue("services/www/directory"), "www2");
+}
+
+// Temporary files that saves broken off by a kill left beside server.ini are removed at start.
+TEST(RunLoop, StaleTemporaryFilesAreRemovedAtStart)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const boost::filesystem::path stale = sandbox.configFolder() / (".server.ini.tmp" + std::to_string(ended) + "-0");
+    sandbox.writeFile("appdata/ombrel/kvel3/" + stale.filename().string(), "[basic]\nport=");
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(port) + "\n");
+    ServerProcess server(ServerProcess::serverBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+    ASSERT_TRUE(server.waitForError(marker("#4")));
+    EXPECT_FALSE(boost::filesystem::exists(stale));
+    EXPECT_THAT(server.standardError(),
+                HasSubstr("* Removed a temporary file of a broken-off save: " + stale.string() + "\n"));
+    server.signal(SIGINT);
+    EXPECT_EQ(server.wait(), 0);
 }
 
 // A quit is never withdrawn: a restart asked for with it builds the server once more, and that

@@ -25,7 +25,8 @@ const std::string started = "Ventaro III server started";
 
 // server.ini as the server itself writes it, so that a save changes no byte but the ones
 // that the change is about. dev1 is no measurement entry with a port (its name does not
-// begin with "device"); the entries device1 to device5 allow a change in different ways.
+// begin with "device"); the entries device1 to device5 allow a change in different ways,
+// device4 any value on one line.
 std::string serverIni(unsigned short port, const std::string& device1 = "ttyS3", const std::string& device4 = "ttyS3")
 {
     return "; start of config file\n\n"
@@ -40,7 +41,7 @@ std::string serverIni(unsigned short port, const std::string& device1 = "ttyS3",
            "[services/device2]\naccept_devices=ttyUSB[0-9]\nallow_device_change=yes\ndevice=ttyS3\n"
            "service=MeasureService\n\n"
            "[services/device3]\nallow_device_change=true\ndevice=ttyS3\nservice=MeasureService\n\n"
-           "[services/device4]\naccept_devices=[^&]+\nallow_device_change=true\ndevice=" +
+           "[services/device4]\naccept_devices=.+\nallow_device_change=true\ndevice=" +
            device4 +
            "\nservice=MeasureService\n\n"
            "[services/device5]\naccept_devices=ttyUSB[\nallow_device_change=true\ndevice=ttyS3\n"
@@ -193,6 +194,67 @@ TEST_F(ConfigService, RefusedAndIgnoredChanges)
     EXPECT_THAT(ini(), Not(HasSubstr("evil")));
     // Nor can a body forge trace lines.
     EXPECT_THAT(err, HasSubstr("parameter: [device4]=ttyUSB1\\x0A[services/evil]\n"));
+}
+
+// A form feed is no line break: a pattern's "." takes it as any other character.
+TEST_F(ConfigService, AFormFeedIsAnOrdinaryCharacterOfAPort)
+{
+    const HttpReply reply = HttpClient(port).post("/config", "device4=tty\fS4");
+    EXPECT_EQ(reply.status, 200u);
+    // The document shows the control character as "?".
+    EXPECT_EQ(withoutTime(reply.body), document("ttyS3", "tty?S4"));
+    waitForStart(2);
+    EXPECT_EQ(ini(), serverIni(port, "ttyS3", "tty\fS4"));
+}
+
+// A save that fails applies nothing and restarts nothing: the reply is the server-error page,
+// and the trace and the event log say why.
+TEST_F(ConfigService, AFailedSaveChangesNothing)
+{
+    // Without its folder, server.ini cannot be written.
+    const fs::path away = sandbox.configFolder().string() + ".away";
+    fs::rename(sandbox.configFolder(), away);
+    const HttpReply reply = HttpClient(port).post("/config", "device1=ttyUSB7&device4=ttyUSB8");
+    fs::rename(away, sandbox.configFolder());
+    EXPECT_EQ(reply.status, 500u);
+    const std::string reason = "The configuration was not saved, nothing was changed: cannot save " +
+                               sandbox.iniFile().string() + ": No such file or directory";
+    EXPECT_THAT(reply.body, HasSubstr(reason));
+    EXPECT_EQ(withoutTime(HttpClient(port).get("/config").body), document("ttyS3", "ttyS3"));
+    EXPECT_EQ(ini(), serverIni(port));
+    EXPECT_EQ(starts(), 1);
+    EXPECT_THAT(server->process->standardError(),
+                HasSubstr("**** CONFIG NOT SAVED: cannot save " + sandbox.iniFile().string() + ": "));
+    EXPECT_THAT(sandbox.events(), testing::Contains("error\tVentaro III\t1\t16\t" + reason));
+
+    // Once the file can be written again, a change is saved as ever.
+    EXPECT_EQ(HttpClient(port).post("/config", "device1=ttyUSB7").status, 200u);
+    waitForStart(2);
+    EXPECT_EQ(ini(), serverIni(port, "ttyUSB7"));
+}
+
+// However many parts a body has, the trace shows the first ones, a count of the rest and
+// the changes among them, each part cut to a bounded length; the last part of an entry counts.
+TEST_F(ConfigService, ALongBodyIsTracedInBrief)
+{
+    const int shortParts = 100000;
+    const std::string longPart(100000, 'b');
+    std::string body = "device1=ttyUSB1&" + longPart;
+    for (int i = 0; i < shortParts; ++i)
+        body += "&a";
+    body += "&device1=ttyUSB2";
+    const std::size_t before = server->process->standardError().size();
+    EXPECT_EQ(withoutTime(HttpClient(port).post("/config", body).body), document("ttyUSB2", "ttyS3"));
+    waitForStart(2);
+    EXPECT_EQ(ini(), serverIni(port, "ttyUSB2"));
+
+    const std::string err = server->process->standardError();
+    EXPECT_LT(err.size() - before, 100000u);
+    const std::string cut = longPart.substr(0, 1024) + "... [cut, 100000 bytes in all]\n";
+    EXPECT_THAT(err, HasSubstr("    " + cut + "parameter without value: " + cut));
+    EXPECT_THAT(err, HasSubstr("**** " + std::to_string(shortParts + 3 - 64) +
+                               " further parts not traced\n"
+                               "    device1=ttyUSB2\nCHECK: ttyUSB[0-9]\nparameter: [device1]=ttyUSB2\n"));
 }
 
 } // namespace
