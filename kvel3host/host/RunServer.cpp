@@ -4,6 +4,7 @@
 #include "ControlSignals.h"
 #include "EventLogFront.h"
 #include "HostTrace.h"
+#include "ListeningPort.h"
 #include "OptionPath.h"
 #include "ServerControl.h"
 #include "ServiceShell.h"
@@ -120,9 +121,10 @@ void loadEntry(pion::net::WebServer& server, const boost::shared_ptr<movra::conf
 }
 
 // One pass: builds the web server from the configuration, serves until a quit or restart is
-// requested and tears it down again. A failure ends the pass after the server is gone; its
-// text is returned (empty after a pass that ended in order).
-std::string runPass()
+// requested and tears it down again. The server listens on the socket that `listening` keeps
+// for the configured port, which stays bound when the server is gone. A failure ends the pass
+// after the server is gone; its text is returned (empty after a pass that ended in order).
+std::string runPass(ListeningPort& listening)
 {
     try {
         logInfo(std::runtime_error("Ventaro III server started"));
@@ -160,6 +162,7 @@ std::string runPass()
             loadEntry(server, config, entry, logfilePath);
         traceMarker(std::cerr, "#4");
         configHeld.unlock();
+        server.setListeningSocket(listening.socketFor(static_cast<unsigned short>(port)));
         server.start();
         // Only now can the server serve: the port is bound and every service is loaded.
         reportServiceStatus(SERVICE_RUNNING);
@@ -185,9 +188,10 @@ std::string runPass()
 int runServer(int, char**)
 {
     std::string failure;
+    ListeningPort listening;
     do {
         listSerialPorts();
-        failure = runPass();
+        failure = runPass(listening);
     } while (serverControl().takeRestartRequest());
     traceMarker(std::cerr, "END4");
     traceMarker(std::cerr, "END5");

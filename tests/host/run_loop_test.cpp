@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -225,16 +226,21 @@ TEST(RunLoop, MeasureServiceGetsTheLogfilePathFirst)
     EXPECT_EQ(server.wait(), 0);
 }
 
+// server.ini of a server on port with the restart probe at /probe and the pages of the folder
+// www beside server.ini at /www.
+std::string probeAndPages(unsigned short port)
+{
+    return "[basic]\nport=" + std::to_string(port) +
+           "\n[services/probe]\nservice=RestartProbe\n[services/www]\nservice=FileService\ndirectory=www\n";
+}
+
 // A change of the configuration followed by a restart request rebuilds the server from the
 // changed configuration, which is saved at the end.
 TEST(RunLoop, RestartRebuildsFromTheChangedConfiguration)
 {
     Sandbox sandbox;
     const unsigned short port = freePort();
-    sandbox.writeFile(
-        "appdata/ombrel/kvel3/server.ini",
-        "[basic]\nport=" + std::to_string(port) +
-            "\n[services/probe]\nservice=RestartProbe\n[services/www]\nservice=FileService\ndirectory=www\n");
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", probeAndPages(port));
     sandbox.writeFile("appdata/ombrel/kvel3/www/page.txt", "first");
     sandbox.writeFile("appdata/ombrel/kvel3/www2/page.txt", "second");
     ServerProcess server(ServerProcess::probeBinary(), {"-c"}, sandbox.environment(), sandbox.root());
@@ -258,6 +264,68 @@ TEST(RunLoop, RestartRebuildsFromTheChangedConfiguration)
     EXPECT_THAT(sandbox.events(), ElementsAre(started, started, ended));
     movra::config::IniConfigBackend saved(sandbox.iniFile());
     EXPECT_EQ(saved.getValue("services/www/directory"), "www2");
+}
+
+// A restart keeps the listening socket: a program that tries to take the port the moment it
+// comes free never gets it, and the server serves on. A restart onto another port lets the
+// old one go.
+TEST(RunLoop, RestartKeepsTheListeningPort)
+{
+    Sandbox sandbox;
+    const unsigned short port = freePort();
+    const unsigned short next = freePort();
+    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", probeAndPages(port));
+    sandbox.writeFile("appdata/ombrel/kvel3/www/page.txt", "page");
+    ServerProcess server(ServerProcess::probeBinary(), {"-c"}, sandbox.environment(), sandbox.root());
+    ASSERT_TRUE(waitForBody(server, port, "/www/page.txt", "page"));
+
+    // What it takes, it holds; the connections that reach it are closed unanswered.
+    std::atomic<bool> done{false};
+    std::atomic<bool> taken{false};
+    std::thread thief([&] {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor acceptor(io);
+        boost::system::error_code error;
+        while (!done && !taken) {
+            acceptor.close(error);
+            acceptor.open(boost::asio::ip::tcp::v4(), error);
+            acceptor.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true), error);
+            acceptor.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::tcp::v4(), port), error);
+            if (!error)
+                acceptor.listen(boost::asio::socket_base::max_listen_connections, error);
+            taken = !error;
+        }
+        acceptor.non_blocking(true, error);
+        while (!done) {
+            boost::asio::ip::tcp::socket caught(io);
+            if (acceptor.accept(caught, error))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const int restarts = 5;
+    for (int i = 1; i <= restarts && !taken; ++i) {
+        const auto answer = httpGet(port, "/probe?basic/restarts=" + std::to_string(i));
+        const auto page = answer && server.waitForError(marker("#4"), i + 1)
+                              ? waitForBody(server, port, "/www/page.txt", "page")
+                              : std::nullopt;
+        if (!page || page->body != "page") {
+            ADD_FAILURE() << "no page after restart " << i;
+            break;
+        }
+    }
+    done = true;
+    thief.join();
+    EXPECT_FALSE(taken) << "another program took the port during a restart";
+    EXPECT_THAT(server.standardError(), Not(HasSubstr("END3")));
+
+    const auto moved = httpGet(port, "/probe?basic/port=" + std::to_string(next));
+    ASSERT_TRUE(moved);
+    const auto page = waitForBody(server, next, "/www/page.txt", "page");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "page");
+    EXPECT_TRUE(portIsFree(port));
+    server.signal(SIGINT);
+    EXPECT_EQ(server.wait(), 0);
 }
 
 // Temporary files that saves broken off by a kill left beside server.ini are removed at start.

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
+
+#include <unistd.h>
 
 namespace pion::net {
 
@@ -52,10 +55,20 @@ void TCPServer::start()
     accept_paused_ = limit_reported_ = client_refused_ = client_limit_reported_ = false;
     last_accept_failure_ = {};
     try {
-        acceptor_->open(endpoint_.protocol());
-        acceptor_->set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
-        acceptor_->bind(endpoint_);
-        acceptor_->listen(boost::asio::socket_base::max_listen_connections);
+        if (listening_socket_ >= 0) {
+            const int descriptor = std::exchange(listening_socket_, -1);
+            boost::system::error_code ec;
+            acceptor_->assign(endpoint_.protocol(), descriptor, ec);
+            if (ec) {
+                ::close(descriptor);
+                throw boost::system::system_error(ec, "assign");
+            }
+        } else {
+            acceptor_->open(endpoint_.protocol());
+            acceptor_->set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
+            acceptor_->bind(endpoint_);
+            acceptor_->listen(boost::asio::socket_base::max_listen_connections);
+        }
         bound_port_ = acceptor_->local_endpoint().port();
     } catch (const std::exception& e) {
         PION_LOG_ERROR(logger_, "Unable to bind to port " << endpoint_.port() << ": " << e.what());
@@ -80,6 +93,14 @@ void TCPServer::start()
     });
     for (std::size_t i = 0; i < num_threads_; ++i)
         workers_.emplace_back([this] { runWorker(); });
+}
+
+void TCPServer::setListeningSocket(int descriptor)
+{
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (listening_socket_ >= 0)
+        ::close(listening_socket_);
+    listening_socket_ = descriptor;
 }
 
 void TCPServer::runWorker()
@@ -319,6 +340,8 @@ void TCPServer::shutdown()
     retry_timer_.reset();
     acceptor_.reset();
     io_.reset(); // destroys the work that was never run, and the connections it held
+    if (listening_socket_ >= 0)
+        ::close(std::exchange(listening_socket_, -1));
 }
 
 } // namespace pion::net

@@ -44,6 +44,11 @@ public:
     // Binds and listens, calls beforeStarting and starts the workers. Throws when the
     // endpoint cannot be bound (after an ERROR log line).
     void start();
+    // Has the next start() listen on `descriptor`, a socket of the endpoint's protocol that is
+    // bound and listening already, instead of binding the endpoint: the server owns it from
+    // now on and closes it when it stops. A caller that keeps its port across restarts hands
+    // over a duplicate of its own socket.
+    void setListeningSocket(int descriptor);
     // Stops listening, closes every open connection and calls afterStopping. Without
     // `wait_until_finished` it returns at once; with it, it waits until the connections are gone.
     void stop(bool wait_until_finished = false);
@@ -109,6 +114,7 @@ private:
     std::vector<std::thread> workers_;
     std::atomic<bool> listening_{false};
     std::atomic<unsigned> bound_port_;
+    int listening_socket_ = -1; // handed over for the next start; under state_mutex_
 
     std::mutex state_mutex_; // start, stop, join
     std::mutex workers_mutex_;
