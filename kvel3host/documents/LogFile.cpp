@@ -1,5 +1,6 @@
 #include "LogFile.h"
 
+#include "LogFileLayout.h"
 #include "NodeWriter.h"
 #include "WholeWrites.h"
 
@@ -13,9 +14,9 @@ LogFile::LogFile(const boost::filesystem::path& file, const std::vector<std::str
 {
     out_.writeDeclaration(movra::xml::document());
     NodeWriter writer(out_);
-    writer.start("samples").text("\n");
+    writer.start(logfile::samples).text("\n");
     for (const std::string& path : paths)
-        writer.start("value").attribute("path", path).end().text("\n");
+        writer.start(logfile::value).attribute(logfile::path, path).end().text("\n");
     header_ = pending_.str();
     pending_.str(std::string());
 }
@@ -33,7 +34,7 @@ std::error_code LogFile::begin()
 
 std::error_code LogFile::writeRow(const std::string& dtime, const std::string& values)
 {
-    NodeWriter(out_).start("row").attribute("dtime", dtime).text(values).end().text("\n");
+    NodeWriter(out_).start(logfile::row).attribute(logfile::dtime, dtime).text(values).end().text("\n");
     return commit();
 }
 

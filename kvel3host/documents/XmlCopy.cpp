@@ -36,6 +36,10 @@ public:
         held.clear();
     }
 
+    // An element that the writer was given open by someone else, to be closed as if it
+    // had been passed here.
+    void opened() { ++open; }
+
     // Drops what never reached an end tag and closes what the writer has open.
     void finish()
     {
@@ -67,13 +71,21 @@ public:
     DocumentCopy(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in) : in(in), copier(out) {}
 
     // Starts on the document `in` reads next, after closing what the copy before had open.
-    void start()
+    // Its first `written` start tags are of elements that the writer already holds open: they
+    // are taken as passed on.
+    void start(int written)
     {
         if (!done)
             close();
         try {
             const NodePtr declaration(in.get());
             done = !declaration || declaration->type() != movra::xml::code::document;
+            for (; !done && written > 0; --written) {
+                const NodePtr tag(in.get());
+                done = !tag || tag->type() != movra::xml::code::tag;
+                if (!done)
+                    copier.opened();
+            }
         } catch (...) {
             done = true;
         }
@@ -122,7 +134,7 @@ private:
 void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in)
 {
     DocumentCopy copy(out, in);
-    copy.start();
+    copy.start(0);
     while (copy.next()) {}
 }
 
@@ -137,12 +149,18 @@ XmlFileCopy::XmlFileCopy(movra::xml::oxmlbasestream& out, XmlFileReader& reader)
 
 XmlFileCopy::~XmlFileCopy() = default;
 
-void XmlFileCopy::open(const boost::filesystem::path& file)
+bool XmlFileCopy::open(const boost::filesystem::path& file)
 {
     // A file that cannot be opened reads as an empty input, which the copy takes for no
     // document at all.
-    reader.open(file);
-    copy->start();
+    const bool opened = reader.open(file);
+    resume(0);
+    return opened;
+}
+
+void XmlFileCopy::resume(int written)
+{
+    copy->start(written);
     if (!copy->copying())
         reader.close();
 }

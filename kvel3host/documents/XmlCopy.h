@@ -43,9 +43,14 @@ public:
     XmlFileCopy(const XmlFileCopy&) = delete;
     XmlFileCopy& operator=(const XmlFileCopy&) = delete;
 
-    // Starts the copy of `file`; a file that cannot be opened copies nothing. What is left
-    // of a copy before is passed over, the elements it had opened closed.
-    void open(const boost::filesystem::path& file);
+    // Starts the copy of `file`; a file that cannot be opened copies nothing (false). What
+    // is left of a copy before is passed over, the elements it had opened closed.
+    bool open(const boost::filesystem::path& file);
+    // Takes over a file that another copy has begun with the same reader and writer: the
+    // reader stands at a declaration and then the start tags of the `written` elements that
+    // the other copy has written and left open, innermost last. They are closed at the end
+    // as if this copy had opened them.
+    void resume(int written);
     // False once the copy is complete, its open elements closed and its file closed; never
     // fails.
     bool copyNext();

@@ -27,6 +27,9 @@ public:
     void close();
 
     movra::xml::ixmlbasestream& in() { return reader; }
+    // The file's bytes, for a reader that scans them in place before `in` reads them (what
+    // it has skipped, `in` does not see).
+    StickyEndBuffer& file() { return buffer; }
 
 private:
     StickyEndBuffer buffer;

@@ -2,6 +2,7 @@
 
 #include "MeasureTrace.h"
 #include "NodeWriter.h"
+#include "StickyEndBuffer.h"
 #include "Summary.h"
 
 #include <iostream>
@@ -11,24 +12,24 @@ namespace {
 
 const std::string zdatContentType = "application/zdat";
 
-// A piece ends after the node that fills it, so it may run over by one node.
-constexpr std::size_t pieceReserve = ZdatDownload::pieceSize + ZdatDownload::pieceSize / 4;
+// A piece ends after the node that fills it, or after the elements of a log file that one
+// read brought, so it may run over by that much.
+constexpr std::size_t pieceReserve = ZdatDownload::pieceSize + StickyEndBuffer::chunkSize + ZdatDownload::pieceSize / 4;
 
 } // namespace
 
 ZdatDownload::ZdatDownload(const std::optional<boost::filesystem::path>& folder)
-    : appender(text), stream(&appender), writer(stream, true)
 {
-    text.reserve(pieceReserve);
+    out.text.reserve(pieceReserve);
     movra::xml::document declaration;
-    writer.writeDeclaration(declaration);
-    NodeWriter(writer).start("zdat").attribute("version", "2.1");
+    out.writer.writeDeclaration(declaration);
+    NodeWriter(out.writer).start("zdat").attribute("version", "2.1");
     if (folder) {
-        body.emplace(writer, *folder);
+        body.emplace(out, *folder);
     } else {
         Summary missing;
         missing.interval = missing.samples = missing.serial = "?";
-        missing.write(writer);
+        missing.write(out.writer);
     }
 }
 
@@ -47,23 +48,23 @@ void ZdatDownload::send(const pion::net::HTTPRequestPtr& request, const pion::ne
 
 void ZdatDownload::writePiece()
 {
-    while (!ended && text.size() < pieceSize) {
+    while (!ended && out.text.size() < pieceSize) {
         if (body && body->writeNext())
             continue;
-        NodeWriter(writer).end();
-        writer.writeEndDocument();
-        writer.flush();
+        NodeWriter(out.writer).end();
+        out.writer.writeEndDocument();
+        out.writer.flush();
         ended = true;
     }
 }
 
 void ZdatDownload::sendPiece()
 {
-    // The piece goes out from `text` itself, which this download keeps until the write has
+    // The piece goes out from the text itself, which this download keeps until the write has
     // completed: one buffer serves the whole download, so a long one does not leave freed
     // pieces behind in the allocator of every thread that wrote one.
     response->writeShared(
-        std::shared_ptr<const std::string>(&text, [self = shared_from_this()](const std::string*) {}));
+        std::shared_ptr<const std::string>(&out.text, [self = shared_from_this()](const std::string*) {}));
     if (ended) {
         response->sendFinalChunk();
         return;
@@ -79,7 +80,7 @@ void ZdatDownload::written(const boost::system::error_code& error)
         return;
     }
     try {
-        text.clear();
+        out.text.clear();
         writePiece();
         sendPiece();
     } catch (const std::exception&) {

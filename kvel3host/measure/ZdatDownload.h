@@ -1,9 +1,7 @@
 #pragma once
 
+#include "CompactText.h"
 #include "MeasurementExport.h"
-#include "StringAppender.h"
-
-#include "movra/xml/oxmlstream.h"
 
 #include "pion/net/HTTPRequest.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
@@ -14,7 +12,6 @@
 #include <boost/system/error_code.hpp>
 
 #include <optional>
-#include <ostream>
 #include <string>
 
 // The `.zdat` document of one measurement folder, sent as it is read: a piece of about
@@ -23,8 +20,10 @@
 // client holds no worker. The bytes are those of the whole document written at once.
 //
 // Takes no lock: it only reads files, and a file the recorder is still writing is read up
-// to its last whole element. Held by shared pointers: the pending write keeps it alive and
-// nothing else does, so a download whose client went away leaves nothing behind.
+// to its last whole element. A folder deleted or a file that fails on the way cuts the
+// response off, so that the client does not take part of the recording for all of it.
+// Held by shared pointers: the pending write keeps it alive and nothing else does, so a
+// download whose client went away leaves nothing behind.
 class ZdatDownload : public boost::enable_shared_from_this<ZdatDownload> {
 public:
     static constexpr std::size_t pieceSize = 64 * 1024;
@@ -40,15 +39,12 @@ public:
     void send(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection);
 
 private:
-    // Writes into `text` until it holds a piece or the document has ended.
+    // Writes into `out` until it holds a piece or the document has ended.
     void writePiece();
     void sendPiece();
     void written(const boost::system::error_code& error);
 
-    std::string text;
-    StringAppender appender;
-    std::ostream stream;
-    movra::xml::oxmlstream writer;
+    CompactText out;
     std::optional<MeasurementExport> body;
     bool ended = false;
     pion::net::HTTPResponseWriterPtr response;

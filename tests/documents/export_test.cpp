@@ -1,5 +1,6 @@
 #include "documents_support.h"
 
+#include "MeasurementBodies.h"
 #include "MeasurementExport.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,13 @@ const std::string structureElement =
 const std::string valueElements = "<value path=\":$DEVICE:$SYSTEM:$SERIAL\"/><value path=\":$DEVICE:$MEASURE:$U\"/>";
 const std::string unknownSummary = "<summary interval=\"?\" samples=\"?\" serial=\"?\"/>";
 
+// The body as any writer gets it; the download's, with its log files copied as they stand,
+// must be the same.
 std::string exported(const boost::filesystem::path& folder)
 {
-    return compactOutput([&](movra::xml::oxmlbasestream& out) { exportMeasurement(out, folder); });
+    const std::string body = compactOutput([&](movra::xml::oxmlbasestream& out) { exportMeasurement(out, folder); });
+    EXPECT_EQ(downloadedBody(folder), body);
+    return body;
 }
 
 TEST(MeasurementExport, FinishedRecordingGivesTheBodyByteForByte)

@@ -2,6 +2,7 @@
 // or a text value, every document the server writes stays well formed for a standard XML
 // parser (expat) and for our own reader; requests that would bring such bytes in are refused.
 #include "HttpClient.h"
+#include "MeasurementBodies.h"
 #include "MeasureServer.h"
 #include "RecorderWait.h"
 #include "ReplyChecks.h"
@@ -76,6 +77,8 @@ TEST(ControlBytes, EveryDocumentStaysWellFormedWhateverTheDeviceHolds)
     EXPECT_THAT(documents[1].second, HasSubstr("<data id=\"2\">KV3?EMU</data>"));
     EXPECT_THAT(documents[5].second, HasSubstr("<value path=\":$DEVICE:MEA?SURE:VOLTAGE\"/>"));
     EXPECT_EQ(countOf(documents[5].second, "KV3?EMU 1.5 2.5 3.5 4.5</row>"), 2);
+    // The download takes the log files as they stand; the general copy gives the same bytes.
+    EXPECT_EQ(documents[5].second, wholeZdatDocument(machine.sandbox.root() / "logfiles" / name[1].str()));
 }
 
 TEST(ControlBytes, RequestsThatWouldBringThemInAreRefused)

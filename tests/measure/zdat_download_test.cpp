@@ -1,12 +1,10 @@
 // The zdat download sent as the measurement folder is read: its bytes against the document
-// written whole, a client that goes away half-way, and a recording that grows meanwhile.
-#include "MeasurementExport.h"
-#include "NodeWriter.h"
+// written whole, a client that goes away half-way, a recording that grows meanwhile, and one
+// that is deleted or fails meanwhile.
+#include "MeasurementBodies.h"
 #include "ReplyChecks.h"
 #include "ServiceRig.h"
 #include "ZdatDownload.h"
-
-#include "movra/xml/oxmlstream.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -19,7 +17,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <thread>
 
 namespace fs = boost::filesystem;
@@ -76,21 +74,6 @@ struct Recording {
 
     fs::path folder;
 };
-
-// The document as the service used to build it: written whole into one string.
-std::string wholeDocument(const fs::path& folder)
-{
-    std::ostringstream text;
-    movra::xml::oxmlstream writer(text, true);
-    movra::xml::document start;
-    writer.writeDeclaration(start);
-    NodeWriter(writer).start("zdat").attribute("version", "2.1");
-    exportMeasurement(writer, folder);
-    NodeWriter(writer).end();
-    writer.writeEndDocument();
-    writer.flush();
-    return text.str();
-}
 
 // The process's open files inside `folder`.
 int filesOpenIn(const fs::path& folder)
@@ -177,7 +160,7 @@ TEST(ZdatDownload, SameBytesAsTheWholeDocumentAcrossManyChunks)
     EXPECT_TRUE(reply.chunked);
     EXPECT_GT(reply.body.size(), 8 * ZdatDownload::pieceSize);
     EXPECT_EQ(reply.body, Recording::document(logs));
-    EXPECT_EQ(reply.body, wholeDocument(recording.folder));
+    EXPECT_EQ(reply.body, wholeZdatDocument(recording.folder));
 
     // A folder that does not exist, and one that is empty.
     const std::string missing = declaration + "<zdat version=\"2.1\"><summary interval=\"?\" samples=\"?\" "
@@ -226,6 +209,36 @@ TEST(ZdatDownload, RecordingThatGrowsDuringTheDownload)
     EXPECT_EQ(reply.body(), Recording::document(first + Recording::samples(Recording::rows(longLogRows, 5)) +
                                                 Recording::samples(Recording::rows(0, 2))));
     EXPECT_TRUE(wellFormed(reply.body()));
+}
+
+// Part of a recording must not look like all of it: a folder deleted while its download is
+// under way, or a log file that cannot be read, cuts the response off.
+TEST(ZdatDownload, AFolderLostOrFailingOnTheWayCutsTheResponseOff)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> spoil;
+    };
+    const Case cases[] = {
+        {"folder deleted", [](const fs::path& folder) { fs::remove_all(folder); }},
+        // Reading the memory of the server's process at address 0 fails with an I/O error.
+        {"log file unreadable",
+         [](const fs::path& folder) {
+             fs::remove(folder / "1.log");
+             fs::create_symlink("/proc/self/mem", folder / "1.log");
+         }},
+    };
+    for (const Case& spoiled : cases) {
+        SCOPED_TRACE(spoiled.what);
+        ServiceRig rig;
+        Recording recording(rig.logs);
+        recording.writeFrame();
+        recording.write("0.log", declaration + Recording::samples(Recording::rows(0, longLogRows)));
+        recording.write("1.log", declaration + Recording::samples(Recording::rows(0, 2)));
+        PausedClient client(rig.server->getPort());
+        spoiled.spoil(recording.folder);
+        EXPECT_THROW(client.readRest(), boost::system::system_error);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Device.h"
 #include "FakeClock.h"
 #include "Logger.h"
+#include "MeasurementBodies.h"
 #include "RecordingSupport.h"
 #include "ScratchDir.h"
 
@@ -122,6 +123,7 @@ TEST_F(FailedWrites, RowsThatDoNotFitAreDroppedWholeReportedOnceAndWritingResume
     const std::string trace = ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(readFile(log), header() + row(0) + row(1) + row(4) + row(5) + "</samples>");
+    EXPECT_EQ(downloadedBody(log.parent_path()), generalBody(log.parent_path()));
     EXPECT_THAT(readFile(log.parent_path() / "summary.xml"), HasSubstr("samples=\"4\""));
     const std::string failed = "Recorder: cannot write " + log.string() + " (File too large)";
     const std::string resumed = "Recorder: writing " + log.string() + " again, rows lost: 2";
@@ -148,6 +150,7 @@ TEST_F(FailedWrites, ALogFileThatCannotBeCreatedLosesItsRowsAndTheNextFileTakesT
     EXPECT_EQ(readFile(folder / "0.log"), head + "<row dtime=\"0000000.000000\">0</row>\n</samples>");
     EXPECT_EQ(readFile(folder / "2.log"), head + "<row dtime=\"0003600.000000\">0</row>\n</samples>");
     EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"2\""));
+    EXPECT_EQ(downloadedBody(folder), generalBody(folder));
     EXPECT_EQ(countOf(trace, "Recorder: cannot write " + (folder / "1.log").string() + " (Is a directory)"), 1)
         << trace;
     EXPECT_THAT(trace, HasSubstr("Recorder: writing " + (folder / "2.log").string() + " again, rows lost: 1"));
