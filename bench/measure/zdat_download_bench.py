@@ -2,21 +2,24 @@
 """Download of a one-day and a four-day recording as zdat documents over HTTP, against cat.
 
 Recordings at 1 s with 10 items (48 log files of 30 minutes a day, about 6 MB a day) are
-written into the log folder of a fresh kvel3host console server. Each run starts the server,
-downloads logfiles/<name>.zdat once over a loopback connection and reads the server's peak
-resident set (VmHWM) before stopping it; then cat of the folder's files runs into /dev/null
-with its peak taken from wait4. Figures are medians of the runs; ratios are server / cat.
-The download is streamed and one reader serves all the folder's files, so the server's growth over
-idle should stay the same for both lengths.
+written into the log folder of a fresh kvel3host console server, started once for each length.
+The download is `curl -s -o /dev/null` of logfiles/<name>.zdat over a loopback connection; the
+peer is `cat` of the folder's files with its output on /dev/null. Both are whole processes,
+started the same way from here and timed from start to reap, so that start-up counts on both
+sides. They run in pairs, in turn, the order changing from pair to pair; the figure is the
+median of the per-pair ratios of download time to cat time (below 1/0.3 = 3.3 means at least
+0.3 of cat's speed), with the median times beside it.
 
-    bench/measure/zdat_download_bench.py [BUILD_DIR] [runs=7]
+Memory: the server's own growth, its peak resident set (VmHWM) after all the downloads of a
+length less its peak before the first; the download is streamed and one reader serves all
+the folder's files, so the growth should be the same small figure for both lengths.
 
-Runs from a fresh clone: without BUILD_DIR it builds the server in build/bench (configured when
-new, RelWithDebInfo, so -O2); a BUILD_DIR given names a build folder that already holds
-kvel3host/kvel3host built -O2, and nothing is built. cat runs under GNU time (/usr/bin/time,
-Debian package "time", installed first), which also counts in the cat figure.
+    bench/measure/zdat_download_bench.py [BUILD_DIR] [pairs=15]
+
+Runs from a fresh clone: without BUILD_DIR it builds kvel3host through bench/build-targets in
+build/bench (configured there when new); a BUILD_DIR given names a build folder that already
+holds kvel3host/kvel3host, and nothing is built. Installs curl first (scripts/setup).
 """
-import http.client
 import os
 import random
 import shutil
@@ -98,77 +101,76 @@ def start_server(binary, root, port):
             time.sleep(0.01)
 
 
-def download(port, name):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
-    begin = time.perf_counter()
-    connection.request("GET", "/dev/logfiles/%s.zdat" % name)
-    response = connection.getresponse()
-    body = response.read()
-    seconds = time.perf_counter() - begin
-    connection.close()
-    if response.status != 200 or not body.endswith(b"</zdat>"):
-        raise RuntimeError("bad download: %d" % response.status)
-    return seconds, len(body)
-
-
-def run_cat(files):
-    # GNU time reports cat's own peak; a child spawned from here would first count this
-    # process's memory.
-    begin = time.perf_counter()
+def timed(command):
+    """Wall seconds of one whole process, its output on /dev/null, from start to reap."""
     with open(os.devnull, "wb") as sink:
-        result = subprocess.run(["/usr/bin/time", "-f", "%M", "cat"] + files, stdout=sink,
-                                stderr=subprocess.PIPE, check=True)
-    seconds = time.perf_counter() - begin
-    return seconds, int(result.stderr.split()[-1])
+        begin = time.perf_counter()
+        subprocess.run(command, stdin=subprocess.DEVNULL, stdout=sink, check=True)
+        return time.perf_counter() - begin
 
 
-def measure(binary, root, days, name, runs):
+def check_download(url):
+    """The document arrives whole: status 200 and the root's end tag last."""
+    result = subprocess.run(["curl", "-s", "-w", "\n%{http_code}", url], stdout=subprocess.PIPE, check=True)
+    body, _, status = result.stdout.rpartition(b"\n")
+    if status != b"200" or not body.endswith(b"</zdat>"):
+        raise RuntimeError("bad download: %s" % status.decode())
+    return len(body)
+
+
+def measure(binary, root, days, name, pairs):
     files_count = FILES_PER_DAY * days
     folder = os.path.join(root, "logfiles", name)
     write_recording(folder, files_count)
     files = [os.path.join(folder, n) for n in
              ["measurement.xml", "structure.xml"] + ["%d.log" % i for i in range(files_count)] + ["summary.xml"]]
     size = sum(os.path.getsize(f) for f in files)
-    rows = []
-    for i in range(runs):
-        port = free_port()
-        server = start_server(binary, root, port)
-        try:
-            idle = peak_kb(server.pid)
-            seconds, length = download(port, name)
-            peak = peak_kb(server.pid)
-        finally:
-            server.send_signal(signal.SIGINT)
-            server.wait(timeout=30)
-        cat_seconds, cat_peak = run_cat(files)
-        rows.append((seconds, cat_seconds, peak, idle, cat_peak))
-        print("%d day(s), run %d: download %.1f ms (%d bytes), server peak %d kB (idle %d kB), cat %.1f ms, "
-              "peak %d kB" % (days, i + 1, seconds * 1e3, length, peak, idle, cat_seconds * 1e3, cat_peak))
-    med = lambda k: statistics.median(r[k] for r in rows)
-    print("%d day(s): recording %.2f MB in %d files; medians over %d runs:" % (days, size / 1e6, len(files), runs))
-    print("  time: download %.1f ms, cat %.1f ms, ratio %.2f (per-run ratios: median %.2f)"
-          % (med(0) * 1e3, med(1) * 1e3, med(0) / med(1), statistics.median(r[0] / r[1] for r in rows)))
-    print("  peak memory: server %d kB (growth over idle %d kB), cat %d kB, ratio %.1f"
-          % (med(2), statistics.median(r[2] - r[3] for r in rows), med(4), med(2) / med(4)))
+    port = free_port()
+    url = "http://127.0.0.1:%d/dev/logfiles/%s.zdat" % (port, name)
+    download = ["curl", "-s", "-f", "-o", os.devnull, url]
+    cat = ["cat"] + files
+    server = start_server(binary, root, port)
+    try:
+        idle = peak_kb(server.pid)
+        length = check_download(url)
+        timed(cat)  # both warmed up: files in the page cache, the server's first request done
+        rows = []
+        for i in range(pairs):
+            if i % 2 == 0:
+                seconds = timed(download)
+                cat_seconds = timed(cat)
+            else:
+                cat_seconds = timed(cat)
+                seconds = timed(download)
+            rows.append((seconds, cat_seconds))
+        growth = peak_kb(server.pid) - idle
+    finally:
+        server.send_signal(signal.SIGINT)
+        server.wait(timeout=30)
+    ratios = [d / c for d, c in rows]
+    print("%d day(s): recording %.2f MB in %d files, document %d bytes; %d pairs:"
+          % (days, size / 1e6, len(files), length, pairs))
+    print("  time: download %.1f ms, cat %.1f ms (medians); download / cat: median %.2f (min %.2f, max %.2f), "
+          "so %.2f of cat's speed" % (statistics.median(r[0] for r in rows) * 1e3,
+                                      statistics.median(r[1] for r in rows) * 1e3, statistics.median(ratios),
+                                      min(ratios), max(ratios), 1 / statistics.median(ratios)))
+    print("  server memory: growth of its peak over all downloads %d kB (peak before %d kB)" % (growth, idle))
 
 
 def main():
     repository = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    subprocess.run([os.path.join(repository, "scripts/setup"), "time"], check=True)
+    subprocess.run([os.path.join(repository, "scripts/setup"), "curl"], check=True)
     if len(sys.argv) > 1:
         build = sys.argv[1]
     else:
         build = os.path.join(repository, "build/bench")
-        if not os.path.exists(os.path.join(build, "build.ninja")):
-            subprocess.run(["cmake", "-S", repository, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
-                           check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", build, "--target", "kvel3host"], check=True, stdout=subprocess.DEVNULL)
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+        subprocess.run([os.path.join(repository, "bench/build-targets"), build, "kvel3host"], check=True)
+    pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     binary = os.path.abspath(os.path.join(build, "kvel3host", "kvel3host"))
     root = tempfile.mkdtemp(prefix="kvel3-zdat-bench-")
     try:
         for days, name in RECORDINGS:
-            measure(binary, root, days, name, runs)
+            measure(binary, root, days, name, pairs)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
