@@ -2,11 +2,13 @@
 """How closely the measurement service's zdat stream keeps its schedule, against the recorder.
 
 A 100 ms stream of 200 rows of ten items of the emulated device (tools/emulator, sample
-device system.dev, on a pseudo-terminal): for every row, the offset of its row time dtime
-from k x 100 ms, in milliseconds, median and 99th percentile; also the offset of each row's
-arrival at the client from the first row's arrival plus k x 100 ms. The peer, in the same run
-and against the same device, is the recorder sampling the same items at 100 ms for 200 rows
-(logger.xml), whose rows are read back from its zdat download. Ratios are stream / recorder.
+device system.dev, on a pseudo-terminal): the jitter of row k, how far its row time dtime
+lies from the first row's plus k x 100 ms (without sign, in milliseconds), median and 99th
+percentile; also the jitter of each row's arrival at the client, from the first row's arrival
+plus k x 100 ms. Each series is measured from its own first row, so the constant offset at
+which a series starts does not count. The peer, in the same run and against the same device,
+is the recorder sampling the same items at 100 ms for 200 rows (logger.xml), whose rows are
+read back from its zdat download. Ratios are stream / recorder.
 
 The streams have no resource of their own: the server is the stream probe that the tests
 build (tests/measure/kvel3host_stream_probe), the server binary with stream.zdat below the
@@ -14,7 +16,8 @@ measurement service.
 
     bench/measure/stream_timing.py [BUILD_DIR] [runs=1]
 
-BUILD_DIR defaults to build/bench (configured and built here, RelWithDebInfo). Each run takes
+BUILD_DIR defaults to build/bench (configured and built through bench/build-targets; an
+existing folder of any generator will do). Each run takes
 about 45 s. Run it on an otherwise idle machine.
 """
 import http.client
@@ -36,14 +39,9 @@ ITEMS = 10
 
 
 def build(build_dir):
-    # The probe is built with the tests, so configuring needs their packages too.
-    subprocess.run([os.path.join(ROOT, "scripts/setup"), "libgtest-dev", "libgmock-dev", "libbenchmark-dev",
-                    "libexpat1-dev"], check=True)
-    if not os.path.exists(os.path.join(build_dir, "build.ninja")):
-        subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
-                       check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", "kvel3host_stream_probe", "kvel3-emulator"],
-                   check=True, stdout=subprocess.DEVNULL)
+    # The probe is built with the tests; bench/build-targets configures them in.
+    subprocess.run([os.path.join(ROOT, "bench/build-targets"), build_dir, "kvel3host_stream_probe", "kvel3-emulator"],
+                   check=True)
 
 
 def free_port():
@@ -72,8 +70,14 @@ def seconds_of(dtime):
     return int(dtime[0:2]) * 3600 + int(dtime[2:4]) * 60 + float(dtime[4:])
 
 
-def schedule_offsets(dtimes):
-    return [(seconds_of(d) - k * INTERVAL_MS / 1000.0) * 1000.0 for k, d in enumerate(dtimes)]
+def jitter(times_ms):
+    """How far each of a series of times lies from its own first one plus k x the interval,
+    in milliseconds and without sign: a constant start offset does not count."""
+    return [abs(t - times_ms[0] - k * INTERVAL_MS) for k, t in enumerate(times_ms)]
+
+
+def row_jitter(dtimes):
+    return jitter([seconds_of(d) * 1000.0 for d in dtimes])
 
 
 def item_paths(structure):
@@ -164,8 +168,8 @@ def one_run(build_dir, work):
         server.wait(timeout=30)
         emulator.stdin.close()
         emulator.wait(timeout=10)
-    arrival_offsets = [(a - arrivals[0]) * 1000.0 - k * INTERVAL_MS for k, a in enumerate(arrivals)]
-    return schedule_offsets(dtimes), arrival_offsets, schedule_offsets(recorded), len(dtimes), len(recorded)
+    return (row_jitter(dtimes), jitter([a * 1000.0 for a in arrivals]), row_jitter(recorded), len(dtimes),
+            len(recorded))
 
 
 def main():
@@ -184,12 +188,17 @@ def main():
     def figures(label, values):
         print("%-34s median %7.3f ms  p99 %7.3f ms" % (label, statistics.median(values), percentile(values, 0.99)))
 
-    figures("stream row time - schedule", stream_offsets)
-    figures("stream arrival - schedule", arrival_offsets)
-    figures("recorder row time - schedule", recorder_offsets)
-    ratio = statistics.median(stream_offsets) / statistics.median(recorder_offsets)
-    p99_ratio = percentile(stream_offsets, 0.99) / percentile(recorder_offsets, 0.99)
-    print("stream / recorder: median %.3f, p99 %.3f" % (ratio, p99_ratio))
+    figures("stream row time jitter", stream_offsets)
+    figures("stream arrival jitter", arrival_offsets)
+    figures("recorder row time jitter", recorder_offsets)
+
+    def ratio(ours, peer):
+        return "%.3f" % (ours / peer) if peer > 0 else "n/a (the recorder has none)"
+
+    print("stream / recorder: median %s, p99 %s" % (ratio(statistics.median(stream_offsets),
+                                                         statistics.median(recorder_offsets)),
+                                                   ratio(percentile(stream_offsets, 0.99),
+                                                         percentile(recorder_offsets, 0.99))))
 
 
 if __name__ == "__main__":
