@@ -4,15 +4,18 @@
 # every reply (check_replies.lua).
 #   1. Load: 32 connections for 20 s against the device held to 38400 baud: no errors, every
 #      reply well-formed and carrying the same ten values.
-#   2. Benchmark at 38400 baud: latency with one connection, throughput with 32, and the ratio
-#      of value bytes delivered over HTTP per second to the line's 3840 bytes per second.
+#   2. Benchmark at 38400 baud: latency with one connection, throughput with 32, and that
+#      throughput as a fraction of the line's limit: the update.xml requests per second that the
+#      line could carry at all, from the bytes of the frames of one request (request and reply
+#      frames as sent, framing, CRC and stuffing included, read from the emulator's frame log
+#      as an average over several requests) at 10 bits a byte.
 #   3. Faults: the same load against a device that drops and corrupts replies and now and then
 #      falls silent long enough for the host to give the link up: every reply is good or says
 #      disconnected, and the server still serves afterwards.
 #   4. Benchmark without a baud limit: requests per second and the server's CPU per request.
 # Figures are medians of RUNS runs.
 #   bench/measure/run.sh [BUILD_DIR] [RUNS] [SECONDS]
-# BUILD_DIR defaults to build/bench (configured here when new, RelWithDebInfo). Installs wrk first.
+# BUILD_DIR defaults to build/bench (configured through bench/build-targets). Installs wrk first.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/setup libbenchmark-dev libexpat1-dev wrk python3
@@ -34,10 +37,8 @@ trap cleanup EXIT
 
 device_file=tools/emulator/devices/system.dev
 items="1&2&3&4&5&6&7&8&9&10"
-# $SERIAL 12, $DEVTYPE 8, UPTIME 4, VOLTAGE 16, CURRENT 8, FLAGS 3, COUNTS 4, TOTAL 8,
-# SETPOINT 4, GAIN 4.
-value_bytes=71
-line_bytes_per_second=3840
+baud=38400
+bits_per_byte=10 # start, eight data bits, stop
 failed=0
 
 # start_device PROGRAM ARGS...: the device serves until its standard input closes.
@@ -95,6 +96,15 @@ stop_server() {
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { python3 -c "print(round($1, 3))"; }
+# line_bytes_per_request REQUESTS: the bytes on the line, both ways, of the frames that REQUESTS
+# update.xml requests made one after the other cause, per request (the emulator's frame log has
+# each frame as it is sent: DLE STX to DLE ETX, stuffing included).
+line_bytes_per_request() {
+  local before
+  before=$(wc -l <"$work/frames.log")
+  for _ in $(seq "$1"); do curl -s -o /dev/null "$url"; done
+  tail -n +"$((before + 1))" "$work/frames.log" | awk -v n="$1" '{bytes += NF - 1} END {print bytes / n}'
+}
 
 # load CONNECTIONS SECONDS OUTPUT: wrk with the reply checks.
 load() {
@@ -119,8 +129,8 @@ requests_of() { awk '/requests in/ {print $1}' "$1"; }
 p50_of() { awk '/^latency us:/ {print $4}' "$1"; }
 p99_of() { awk '/^latency us:/ {print $8}' "$1"; }
 
-echo "== 1. load: 32 connections, 20 s, 38400 baud"
-start_device "$build/tools/emulator/kvel3-emulator" --device "$device_file" --throttle 38400
+echo "== 1. load: 32 connections, 20 s, $baud baud"
+start_device "$build/tools/emulator/kvel3-emulator" --device "$device_file" --throttle "$baud" --log "$work/frames.log"
 start_server
 # What every reply must carry, also in the runs with faults (the same device file).
 expected=$(values_now)
@@ -129,7 +139,10 @@ load 32 20 "$work/load.txt"
 grep -E "requests in|Requests/sec|^checked|^latency" "$work/load.txt"
 checked "$work/load.txt"
 
-echo "== 2. benchmark at 38400 baud ($runs runs)"
+echo "== 2. benchmark at $baud baud ($runs runs)"
+per_request=$(line_bytes_per_request 20)
+limit=$(ratio "$baud / $bits_per_byte / $per_request")
+echo "line limit: $per_request bytes on the line per request, $limit requests/s at $baud baud"
 lat=(); thr=()
 for i in $(seq "$runs"); do
   load 1 "$seconds" "$work/one.txt"; checked "$work/one.txt"
@@ -140,13 +153,13 @@ for i in $(seq "$runs"); do
 done
 m_lat=$(printf '%s\n' "${lat[@]}" | median)
 m_thr=$(printf '%s\n' "${thr[@]}" | median)
-echo "median: latency ${m_lat} us; throughput ${m_thr} req/s = $(ratio "$m_thr * $value_bytes") value bytes/s;" \
-     "ratio to the line's $line_bytes_per_second bytes/s: $(ratio "$m_thr * $value_bytes / $line_bytes_per_second")"
+echo "median: latency ${m_lat} us; throughput ${m_thr} req/s; fraction of the line's limit of $limit req/s:" \
+     "$(ratio "$m_thr / $limit")"
 stop_server
 stop_device
 
-echo "== 3. faults: drops, corruptions and silences at 38400 baud, 32 connections, 20 s"
-start_device "$build/bench/measure/bench_measure_faulty_device" --device "$device_file" --throttle 38400 \
+echo "== 3. faults: drops, corruptions and silences at $baud baud, 32 connections, 20 s"
+start_device "$build/bench/measure/bench_measure_faulty_device" --device "$device_file" --throttle "$baud" \
   --drop-every 300 --corrupt-every 700 --silence-every 4000 --silence-count 10
 start_server
 [ "$(values_now)" = "$expected" ] || { echo "no values from the faulty device"; exit 1; }

@@ -122,6 +122,8 @@ std::vector<kvel3emu::Frame> loggedFrames(const boost::filesystem::path& log)
     std::vector<kvel3emu::Frame> frames;
     std::ifstream in(log.string());
     for (std::string line; std::getline(in, line);) {
+        if (line.rfind("rx ", 0) != 0)
+            continue; // a reply of the device
         std::istringstream words(line.substr(line.find(' ') + 1));
         kvel3emu::Bytes wire;
         for (std::string hex; words >> hex;)

@@ -281,6 +281,11 @@ void Emulator::handleFrame(const Frame& frame)
     }
     if (fault == Fault::noise)
         wire.insert(wire.begin(), {0x00, 0xFF, 0x03, 0x1B, 0x55, 0x02});
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (logFile_.is_open())
+            logFile_ << "tx " << hexText(wire) << std::endl;
+    }
     auto due = steady::now();
     if (baud > 0) {
         // The request took its time on the line, and the reply takes its own after it.

@@ -68,7 +68,8 @@ public:
     // Holds the line to a baud rate (10 bits a byte, both directions); 0 lifts the limit.
     void setThrottle(int baud);
 
-    // Also appends each received frame, in hexadecimal, to the file.
+    // Also appends each received frame ("rx " and its bytes in hexadecimal, as on the line)
+    // and each reply frame ("tx " and its bytes) to the file.
     void setLogFile(const std::string& path);
 
     // Serves on a thread of its own until stop().
