@@ -1,7 +1,10 @@
 // Reader throughput on a generated ~100 MB compact recording log (rows of
 // `<row dtime="...">` with ten values), against libexpat parsing the same bytes in
 // the same run. Prints MB/s of each run, the medians, their ratio and the growth of
-// the peak resident set while each parser runs.
+// the peak resident set while each parser runs. The headline is the pull path, the
+// reader's calls as the converter makes them for a zdat document (a pattern node
+// expected, the attributes read, the text read, the end tag expected); the plain loop
+// of `read`, which builds every node, is reported beside it.
 //
 //   bench_xml_reader [megabytes=100] [runs=5]
 #include <algorithm>
@@ -114,9 +117,16 @@ long parseNodes(const std::string& doc)
     return nodes;
 }
 
-// The rows walked with the pull helpers, as the converter reads a log.
+// The rows walked with the pull helpers, with the calls the converter makes for the
+// samples of a zdat document: pattern nodes built once, each element's attributes read
+// after its tag was expected.
 long parseRows(const std::string& doc)
 {
+    static const movra::xml::document declaration;
+    static const movra::xml::tag samples("samples");
+    static const movra::xml::tag value("value");
+    static const movra::xml::tag row("row");
+    static const movra::xml::endtag endTag;
     memoryBuffer buffer(doc.data(), doc.size());
     std::istream in(&buffer);
     movra::xml::ixmlstream reader(in);
@@ -124,15 +134,25 @@ long parseRows(const std::string& doc)
     movra::xml::attributemap attrs;
     std::string values;
     long rows = 0;
-    if (!reader.expect(movra::xml::document()) || !reader.expectTag("samples"))
+    if (!reader.expect(declaration) || !reader.expect(samples))
         std::abort();
-    while (reader.expectTag("value", attrs))
-        reader.expect(movra::xml::endtag());
-    while (reader.expectTag("row", attrs)) {
-        reader.readText(values);
-        if (!reader.expect(movra::xml::endtag()))
+    reader.readAttributes(attrs, true);
+    for (;;) {
+        if (reader.expect(endTag))
+            break;
+        if (reader.expect(value)) {
+            reader.readAttributes(attrs, true);
+            if (!reader.expect(endTag))
+                std::abort();
+        } else if (reader.expect(row)) {
+            reader.readAttributes(attrs, true);
+            reader.readText(values);
+            if (!reader.expect(endTag))
+                std::abort();
+            ++rows;
+        } else {
             std::abort();
-        ++rows;
+        }
     }
     return rows;
 }
@@ -215,5 +235,7 @@ int main(int argc, char** argv)
     for (const Contender& c : contenders)
         std::printf("median %-16s %8.1f MB/s  ratio to expat %.2f  max peak RSS growth %ld kB\n", c.name,
                     median(c.rates), median(c.rates) / expat, c.peakKb);
+    std::printf("headline (the converter's path, ixmlstream pull): %.1f MB/s, %.2f x expat\n",
+                median(contenders[1].rates), median(contenders[1].rates) / expat);
     return 0;
 }
