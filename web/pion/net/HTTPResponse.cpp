@@ -11,15 +11,15 @@ HTTPResponse::HTTPResponse()
 
 HTTPResponse::HTTPResponse(const HTTPRequest& request)
     : head_request_(request.getMethod() == HTTPTypes::REQUEST_METHOD_HEAD),
-      version_major_(request.getVersionMajor()),
-      version_minor_(request.getVersionMinor())
+      version_major_(1),
+      version_minor_(versionMinorFor(request))
 {
-    // Answer a 1.0 client in its own version; everything newer gets 1.1.
-    if (version_major_ != 1 || version_minor_ > 1) {
-        version_major_ = 1;
-        version_minor_ = 1;
-    }
     setContentType(HTTPTypes::CONTENT_TYPE_HTML);
+}
+
+unsigned HTTPResponse::versionMinorFor(const HTTPRequest& request)
+{
+    return request.getVersionMajor() == 1 && request.getVersionMinor() <= 1 ? request.getVersionMinor() : 1;
 }
 
 void HTTPResponse::setStatusCode(unsigned code)

@@ -37,6 +37,9 @@ public:
     unsigned getVersionMajor() const { return version_major_; }
     unsigned getVersionMinor() const { return version_minor_; }
     bool supportsChunks() const { return version_major_ > 1 || (version_major_ == 1 && version_minor_ >= 1); }
+    // The minor version of a response to `request` (the major one is always 1): a 1.0 client
+    // is answered in its own version, every other in 1.1.
+    static unsigned versionMinorFor(const HTTPRequest& request);
 
     // Status line and headers, each line ended by CR LF, without the empty line at the end.
     std::string headText() const;

@@ -4,6 +4,23 @@
 
 namespace pion::net {
 
+namespace {
+// The last header of every response and the empty line that ends the head.
+const std::string& connectionLine(const TCPConnectionPtr& connection)
+{
+    static const std::string keep_alive = "Connection: Keep-Alive\r\n\r\n";
+    static const std::string close = "Connection: close\r\n\r\n";
+    return connection->getKeepAlive() ? keep_alive : close;
+}
+
+// A write that failed leaves a connection that is never reused.
+void closeAfterFailedWrite(const TCPConnectionPtr& connection, const boost::system::error_code& ec)
+{
+    if (ec)
+        connection->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
+}
+} // namespace
+
 struct HTTPResponseWriter::OutgoingData {
     std::string head;
     std::string prefix;
@@ -68,6 +85,21 @@ HTTPResponseWriter::WriteHandler HTTPResponseWriter::finishedAsWriteHandler()
     };
 }
 
+void HTTPResponseWriter::sendPrepared(const TCPConnectionPtr& connection, const std::string& head,
+                                      boost::asio::const_buffer body, std::shared_ptr<const void> keep)
+{
+    connection->setResponseStarted(true);
+    const std::string& last = connectionLine(connection);
+    std::vector<boost::asio::const_buffer> buffers{boost::asio::buffer(head), boost::asio::buffer(last)};
+    if (body.size() > 0)
+        buffers.push_back(body);
+    connection->writeAtOnce(std::move(buffers), std::move(keep),
+                            [connection](const boost::system::error_code& ec, std::size_t) {
+                                closeAfterFailedWrite(connection, ec);
+                                connection->finish();
+                            });
+}
+
 void HTTPResponseWriter::send()
 {
     sendWhole(finishedAsWriteHandler());
@@ -91,7 +123,7 @@ void HTTPResponseWriter::sendWhole(WriteHandler handler)
         response_.addHeader(HTTPTypes::HEADER_CONTENT_LENGTH, std::to_string(getContentLength()));
     }
     data->head = response_.headText();
-    data->head += connection_->getKeepAlive() ? "Connection: Keep-Alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    data->head += connectionLine(connection_);
     if (bodyAllowed()) {
         data->body = std::move(content_);
         data->shared_body = std::move(shared_content_);
@@ -113,7 +145,7 @@ void HTTPResponseWriter::sendPiece(bool final, WriteHandler handler)
         data->head = response_.headText();
         if (chunked_)
             data->head += "Transfer-Encoding: chunked\r\n";
-        data->head += connection_->getKeepAlive() ? "Connection: Keep-Alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        data->head += connectionLine(connection_);
         head_sent_ = true;
     }
     if (bodyAllowed()) {
@@ -140,9 +172,7 @@ void HTTPResponseWriter::writeOut(std::shared_ptr<OutgoingData> data, WriteHandl
     connection_->asyncWrite(std::move(buffers), std::move(data),
                             [connection = connection_,
                              handler = std::move(handler)](const boost::system::error_code& ec, std::size_t written) {
-                                // A connection whose write failed is never reused.
-                                if (ec)
-                                    connection->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
+                                closeAfterFailedWrite(connection, ec);
                                 handler(ec, written);
                             });
 }

@@ -4,6 +4,7 @@
 #include "pion/net/HTTPResponse.hpp"
 #include "pion/net/TCPConnection.hpp"
 
+#include <boost/asio/buffer.hpp>
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/system/error_code.hpp>
@@ -100,6 +101,14 @@ public:
         shared_content_.reset();
     }
     std::size_t getContentLength() const;
+
+    // A whole response made before: `head` is its status line and headers as
+    // HTTPResponse::headText gives them (Content-Length among them), `body` its body (empty for
+    // a HEAD request), both kept alive by `keep` until the write is done. Sent as send() sends
+    // a response, Connection header included, and the connection is finished afterwards;
+    // nothing is built or copied on the way.
+    static void sendPrepared(const TCPConnectionPtr& connection, const std::string& head,
+                             boost::asio::const_buffer body, std::shared_ptr<const void> keep);
 
     // The whole response in one piece, with Content-Length; then the finished handler.
     void send();

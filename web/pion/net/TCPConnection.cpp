@@ -5,6 +5,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 namespace pion::net {
 
 TCPConnectionPtr TCPConnection::create(boost::asio::io_context& io, ConnectionHandler finished)
@@ -51,22 +54,88 @@ void TCPConnection::finish()
 void TCPConnection::asyncWrite(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
                                WriteHandler handler)
 {
+    dispatchWrite(std::move(buffers), std::move(keep), std::move(handler), false);
+}
+
+void TCPConnection::writeAtOnce(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                                WriteHandler handler)
+{
+    dispatchWrite(std::move(buffers), std::move(keep), std::move(handler), true);
+}
+
+void TCPConnection::dispatchWrite(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                                  WriteHandler handler, bool at_once)
+{
     boost::asio::dispatch(strand_, [self = shared_from_this(), buffers = std::move(buffers), keep = std::move(keep),
-                                    handler = std::move(handler)]() mutable {
+                                    handler = std::move(handler), at_once]() mutable {
         if (!self->open_ || !self->socket_.is_open()) {
             boost::asio::post(self->strand_,
                               [handler = std::move(handler)] { handler(boost::asio::error::not_connected, 0); });
-            return;
+        } else if (at_once) {
+            self->writeNowThenStart(std::move(buffers), std::move(keep), std::move(handler));
+        } else {
+            self->startWrite(std::move(buffers), std::move(keep), std::move(handler));
         }
-        self->armTimer(self->write_timeout_);
-        boost::asio::async_write(
-            self->socket_, buffers,
-            boost::asio::bind_executor(self->strand_, [self, keep = std::move(keep), handler = std::move(handler)](
-                                                          const boost::system::error_code& ec, std::size_t n) {
-                self->disarmTimer();
-                handler(ec, n);
-            }));
     });
+}
+
+void TCPConnection::writeNowThenStart(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                                      WriteHandler handler)
+{
+    constexpr std::size_t most_pieces = 8;
+    iovec pieces[most_pieces];
+    std::size_t total = 0;
+    std::size_t count = 0;
+    for (const boost::asio::const_buffer& buffer : buffers) {
+        if (count == most_pieces)
+            break;
+        pieces[count].iov_base = const_cast<void*>(buffer.data());
+        pieces[count].iov_len = buffer.size();
+        total += buffer.size();
+        ++count;
+    }
+    std::size_t written = 0;
+    if (count == buffers.size()) {
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = count;
+        // Whatever fails here (a full socket buffer, a broken connection) is met again, and
+        // reported, by the write in the background.
+        const ssize_t sent = ::sendmsg(socket_.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        written = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+    }
+    if (written == total) {
+        handler(boost::system::error_code(), written);
+        return;
+    }
+    std::vector<boost::asio::const_buffer> rest;
+    std::size_t skip = written;
+    for (const boost::asio::const_buffer& buffer : buffers) {
+        if (skip >= buffer.size()) {
+            skip -= buffer.size();
+            continue;
+        }
+        rest.push_back(buffer + skip);
+        skip = 0;
+    }
+    startWrite(std::move(rest), std::move(keep),
+               [written, handler = std::move(handler)](const boost::system::error_code& ec, std::size_t n) {
+                   handler(ec, written + n);
+               });
+}
+
+void TCPConnection::startWrite(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                               WriteHandler handler)
+{
+    armTimer(write_timeout_);
+    boost::asio::async_write(
+        socket_, buffers,
+        boost::asio::bind_executor(strand_,
+                                   [self = shared_from_this(), keep = std::move(keep),
+                                    handler = std::move(handler)](const boost::system::error_code& ec, std::size_t n) {
+                                       self->disarmTimer();
+                                       handler(ec, n);
+                                   }));
 }
 
 void TCPConnection::armTimer(std::chrono::milliseconds timeout)

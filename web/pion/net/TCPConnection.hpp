@@ -55,6 +55,14 @@ public:
     void asyncWrite(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
                     WriteHandler handler);
 
+    // As asyncWrite, but the buffers are first offered to the socket at once: when it takes
+    // them all, as it takes a small response, the handler runs there and then on the strand,
+    // without a trip through the workers' queue; what it does not take goes out as asyncWrite
+    // sends it. For a last write of a response only: a handler that began another such write
+    // could nest without bound.
+    void writeAtOnce(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                     WriteHandler handler);
+
     // A write that takes longer than this closes the connection.
     void setWriteTimeout(std::chrono::milliseconds timeout) { write_timeout_ = timeout; }
 
@@ -85,6 +93,15 @@ public:
 private:
     TCPConnection(boost::asio::io_context& io, ConnectionHandler finished);
     void closeOnStrand();
+    // asyncWrite or writeAtOnce, on the strand.
+    void dispatchWrite(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                       WriteHandler handler, bool at_once);
+    // On the strand, with the connection open: what the socket takes at once, then the rest.
+    void writeNowThenStart(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                           WriteHandler handler);
+    // On the strand, with the connection open: writes all buffers in the background.
+    void startWrite(std::vector<boost::asio::const_buffer> buffers, std::shared_ptr<const void> keep,
+                    WriteHandler handler);
 
     Strand strand_;
     boost::asio::ip::tcp::socket socket_;
