@@ -1,7 +1,10 @@
 #include "test_support.h"
 
+#include "pion/net/HTTPTypes.hpp"
 #include "pion/PionLogger.hpp"
 #include "pion/plugins/FileService.hpp"
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -102,6 +105,39 @@ TEST_F(FileServiceTest, HeadAndConditionalGet)
     EXPECT_EQ(response.body.size(), 5000u);
     response = client.request("GET", "/files/big.txt", {}, "If-Modified-Since: garbage\r\n");
     EXPECT_EQ(response.status, 200);
+}
+
+// The bytes of whole replies, under every cache and scan mode: GET, HEAD and a conditional GET
+// on a kept-alive connection, then an HTTP/1.0 GET that closes it.
+TEST_F(FileServiceTest, RepliesAreTheSameBytesInEveryMode)
+{
+    bind("/nocache", {{"directory", www_.string()}, {"cache", "0"}});
+    bind("/kept", {{"directory", www_.string()}, {"cache", "2"}});
+    bind("/scanned", {{"directory", www_.string()}, {"scan", "3"}});
+    const unsigned port = start();
+    const auto modified = [&](const char* name) {
+        struct stat info {};
+        EXPECT_EQ(::stat((www_ / name).c_str(), &info), 0);
+        return HTTPTypes::get_date_string(info.st_mtim.tv_sec);
+    };
+    const std::string page = modified("index.html");
+    const std::string pageHead = "Content-Length: 9\r\nContent-Type: text/html\r\nLast-Modified: " + page + "\r\n";
+    const std::string expected =
+        "HTTP/1.1 200 OK\r\n" + pageHead + "Connection: Keep-Alive\r\n\r\n<p>hi</p>" + //
+        "HTTP/1.1 200 OK\r\n" + pageHead + "Connection: Keep-Alive\r\n\r\n" +          //
+        "HTTP/1.1 304 Not Modified\r\nLast-Modified: " + page + "\r\nConnection: Keep-Alive\r\n\r\n" +
+        "HTTP/1.0 200 OK\r\nContent-Length: 3\r\nContent-Type: text/css\r\nLast-Modified: " + modified("sub/a.css") +
+        "\r\nConnection: close\r\n\r\np{}";
+    for (const std::string service : {"/files", "/nocache", "/kept", "/scanned"}) {
+        for (int round = 0; round < 2; ++round) { // the second from the cache, where there is one
+            HttpClient client(port);
+            client.sendRaw("GET " + service + "/index.html HTTP/1.1\r\nHost: h\r\n\r\n" + //
+                           "HEAD " + service + "/index.html HTTP/1.1\r\nHost: h\r\n\r\n" + "GET " + service +
+                           "/index.html HTTP/1.1\r\nHost: h\r\nIf-Modified-Since: " + page + "\r\n\r\n" + "GET " +
+                           service + "/sub/a.css HTTP/1.0\r\n\r\n");
+            EXPECT_EQ(client.readToEnd(), expected) << service << " round " << round;
+        }
+    }
 }
 
 TEST_F(FileServiceTest, WritesAreRefusedUnlessWritable)

@@ -31,6 +31,10 @@ struct FileService::CachedFile {
     std::string last_modified;
     std::time_t modified = 0;
     std::string mime;
+    // For a file kept in the cache: the head of its 200 response, status line and headers,
+    // for each minor version of HTTP/1 that a response is written in; built once, when the file
+    // is loaded, by the same response object that a response built per request would use.
+    std::string heads[2];
 };
 
 namespace {
@@ -52,6 +56,15 @@ bool isWithin(const fs::path& path, const fs::path& folder)
             return false;
     }
     return p != path.end();
+}
+
+// A segment of a plain relative name: letters, digits and "-_.~", and not "." or "..".
+bool isPlainSegment(std::string_view segment)
+{
+    if (segment.empty() || segment == "." || segment == "..")
+        return false;
+    return std::all_of(segment.begin(), segment.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; });
 }
 
 unsigned parseSetting(const std::string& value, unsigned highest, bool& ok)
@@ -204,27 +217,27 @@ void FileService::start()
     }
     for (const fs::path& path : found) {
         {
-            std::lock_guard<std::mutex> lock(cache_mutex_);
+            std::unique_lock<std::shared_mutex> lock(cache_mutex_);
             scanned_.insert(path.string());
         }
         std::shared_ptr<const CachedFile> ignored;
         if (scan_setting_ != 2 && cache_setting_ > 0)
-            loadFile(path, path.string(), path != file_, ignored);
+            loadFile(path.native(), path != file_, ignored);
     }
 }
 
 void FileService::stop()
 {
-    std::lock_guard<std::mutex> lock(cache_mutex_);
+    std::unique_lock<std::shared_mutex> lock(cache_mutex_);
     cache_.clear();
     scanned_.clear();
 }
 
-FileService::Lookup FileService::loadFile(const fs::path& path, const std::string& key, bool confine,
+FileService::Lookup FileService::loadFile(const std::string& name, bool confine,
                                           std::shared_ptr<const CachedFile>& result)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::stat(name.c_str(), &info) != 0)
         return Lookup::Missing;
     if (S_ISDIR(info.st_mode))
         return Lookup::Directory;
@@ -232,8 +245,8 @@ FileService::Lookup FileService::loadFile(const fs::path& path, const std::strin
         return Lookup::Missing;
     if (cache_setting_ > 0) {
         // A cached file passed the folder check when it was loaded.
-        std::lock_guard<std::mutex> lock(cache_mutex_);
-        const auto found = cache_.find(key);
+        std::shared_lock<std::shared_mutex> lock(cache_mutex_);
+        const auto found = cache_.find(name);
         if (found != cache_.end() &&
             (cache_setting_ == 2 || (found->second->size == static_cast<std::uint64_t>(info.st_size) &&
                                      found->second->mtime.tv_sec == info.st_mtim.tv_sec &&
@@ -242,6 +255,7 @@ FileService::Lookup FileService::loadFile(const fs::path& path, const std::strin
             return Lookup::Found;
         }
     }
+    const fs::path path(name);
     if (confine) {
         // Symbolic links may lead out of the folder.
         std::error_code ec;
@@ -267,8 +281,17 @@ FileService::Lookup FileService::loadFile(const fs::path& path, const std::strin
         file->size = content->size();
         file->content = std::move(content);
         if (cache_setting_ > 0) {
-            std::lock_guard<std::mutex> lock(cache_mutex_);
-            cache_[key] = file;
+            for (unsigned minor = 0; minor < 2; ++minor) {
+                net::HTTPRequest request;
+                request.setVersion(1, minor);
+                net::HTTPResponse response(request);
+                response.addHeader(HTTPTypes::HEADER_LAST_MODIFIED, file->last_modified);
+                response.setContentType(file->mime);
+                response.addHeader(HTTPTypes::HEADER_CONTENT_LENGTH, std::to_string(file->size));
+                file->heads[net::HTTPResponse::versionMinorFor(request)] = response.headText();
+            }
+            std::unique_lock<std::shared_mutex> lock(cache_mutex_);
+            cache_[name] = file;
         }
     } // else streamed from disk when it is sent, never cached
     result = std::move(file);
@@ -283,17 +306,53 @@ void FileService::sendForbidden(net::HTTPRequestPtr& request, net::TCPConnection
         ->send();
 }
 
+std::string FileService::plainPath(std::string_view relative) const
+{
+    if (directory_.empty() || relative.empty())
+        return {};
+    for (std::string_view rest = relative;;) {
+        const std::size_t slash = rest.find('/');
+        if (!isPlainSegment(rest.substr(0, slash)))
+            return {};
+        if (slash == std::string_view::npos)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    std::string name = directory_.native();
+    if (name.back() != fs::path::preferred_separator)
+        name += fs::path::preferred_separator;
+    return name.append(relative);
+}
+
+void FileService::refuseOutside(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn,
+                                std::string_view relative)
+{
+    PION_LOG_WARN(logger(), "Request for file outside of directory (" << getResource() << "): " << relative);
+    sendForbidden(request, tcp_conn, " is not in the configured directory.");
+}
+
+void FileService::refuseDirectory(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn,
+                                  std::string_view relative)
+{
+    PION_LOG_WARN(logger(), "Request for directory (" << getResource() << "): " << relative);
+    sendForbidden(request, tcp_conn, " is a directory.");
+}
+
 void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn)
 {
-    const std::string relative = getRelativeResource(request->getResource());
-    const auto outside = [&] {
-        PION_LOG_WARN(logger(), "Request for file outside of directory (" << getResource() << "): " << relative);
-        sendForbidden(request, tcp_conn, " is not in the configured directory.");
-    };
-    const auto directory = [&] {
-        PION_LOG_WARN(logger(), "Request for directory (" << getResource() << "): " << relative);
-        sendForbidden(request, tcp_conn, " is a directory.");
-    };
+    const std::string& method = request->getMethod();
+    const bool reading = method == HTTPTypes::REQUEST_METHOD_GET || method == HTTPTypes::REQUEST_METHOD_HEAD;
+    const std::string& resource = request->getResource();
+    if (reading && resource.size() > getResource().size()) {
+        // Most requests name a file plainly: nothing to decode, normalise or confine by name.
+        const std::string_view relative = std::string_view(resource).substr(getResource().size() + 1);
+        const std::string name = plainPath(relative);
+        if (!name.empty()) {
+            readFile(request, tcp_conn, name, true, relative);
+            return;
+        }
+    }
+    const std::string relative = getRelativeResource(resource);
     fs::path path;
     bool confine = false; // the configured file may lie anywhere, a requested one only in the folder
     if (relative.empty()) {
@@ -310,41 +369,28 @@ void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr
     } else {
         path = (directory_ / relative).lexically_normal();
         if (relative.find('\0') != std::string::npos || !isWithin(path, directory_)) {
-            outside();
+            refuseOutside(request, tcp_conn, relative);
             return;
         }
         confine = true;
     }
-    const std::string key = path.string();
-    const std::string& method = request->getMethod();
-    if (method == HTTPTypes::REQUEST_METHOD_GET || method == HTTPTypes::REQUEST_METHOD_HEAD) {
-        bool allowed = true;
-        if (scan_setting_ >= 2) {
-            std::lock_guard<std::mutex> lock(cache_mutex_);
-            allowed = scanned_.count(key) != 0;
-        }
-        std::shared_ptr<const CachedFile> file;
-        switch (allowed ? loadFile(path, key, confine, file) : Lookup::Missing) {
-        case Lookup::Outside: outside(); return;
-        case Lookup::Directory: directory(); return;
-        case Lookup::Missing: net::sendNotFoundPage(tcp_conn, *request); return;
-        case Lookup::Found: sendFile(request, tcp_conn, *file); return;
-        }
+    if (reading) {
+        readFile(request, tcp_conn, path.native(), confine, relative);
         return;
     }
     std::error_code ec;
     if (confine && fs::exists(path, ec) && !isWithin(fs::canonical(path, ec), directory_)) {
-        outside();
+        refuseOutside(request, tcp_conn, relative);
         return;
     }
     if (fs::is_directory(path, ec)) {
-        directory();
+        refuseDirectory(request, tcp_conn, relative);
         return;
     }
     if (method == HTTPTypes::REQUEST_METHOD_POST || method == HTTPTypes::REQUEST_METHOD_PUT ||
         method == HTTPTypes::REQUEST_METHOD_DELETE) {
         if (writable_) {
-            handleWrite(request, tcp_conn, path, key);
+            handleWrite(request, tcp_conn, path, path.native());
             return;
         }
         HTTPResponseWriterPtr writer = net::createErrorPage(
@@ -360,28 +406,56 @@ void FileService::operator()(net::HTTPRequestPtr& request, net::TCPConnectionPtr
     }
 }
 
-void FileService::sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const CachedFile& file)
+void FileService::readFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const std::string& name,
+                           bool confine, std::string_view relative)
 {
-    HTTPResponseWriterPtr writer = HTTPResponseWriter::create(tcp_conn, *request);
-    net::HTTPResponse& response = writer->getResponse();
-    response.addHeader(HTTPTypes::HEADER_LAST_MODIFIED, file.last_modified);
+    bool allowed = true;
+    if (scan_setting_ >= 2) {
+        std::shared_lock<std::shared_mutex> lock(cache_mutex_);
+        allowed = scanned_.count(name) != 0;
+    }
+    std::shared_ptr<const CachedFile> file;
+    switch (allowed ? loadFile(name, confine, file) : Lookup::Missing) {
+    case Lookup::Outside: refuseOutside(request, tcp_conn, relative); return;
+    case Lookup::Directory: refuseDirectory(request, tcp_conn, relative); return;
+    case Lookup::Missing: net::sendNotFoundPage(tcp_conn, *request); return;
+    case Lookup::Found: sendFile(request, tcp_conn, std::move(file)); return;
+    }
+}
+
+void FileService::sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn,
+                           std::shared_ptr<const CachedFile> file)
+{
     std::time_t since = 0;
     const std::string& if_modified = request->getHeader(HTTPTypes::HEADER_IF_MODIFIED_SINCE);
-    if (!if_modified.empty() && HTTPTypes::parse_date_string(if_modified, since) && file.modified <= since) {
+    const bool not_modified =
+        !if_modified.empty() && HTTPTypes::parse_date_string(if_modified, since) && file->modified <= since;
+    const std::string& head = file->heads[net::HTTPResponse::versionMinorFor(*request)];
+    if (!not_modified && !head.empty()) {
+        const bool with_body = request->getMethod() != HTTPTypes::REQUEST_METHOD_HEAD;
+        const boost::asio::const_buffer body =
+            with_body ? boost::asio::buffer(*file->content) : boost::asio::const_buffer();
+        HTTPResponseWriter::sendPrepared(tcp_conn, head, body, std::move(file));
+        return;
+    }
+    HTTPResponseWriterPtr writer = HTTPResponseWriter::create(tcp_conn, *request);
+    net::HTTPResponse& response = writer->getResponse();
+    response.addHeader(HTTPTypes::HEADER_LAST_MODIFIED, file->last_modified);
+    if (not_modified) {
         response.setStatusCode(HTTPTypes::RESPONSE_CODE_NOT_MODIFIED);
         response.deleteHeader(HTTPTypes::HEADER_CONTENT_TYPE);
         writer->send();
         return;
     }
-    response.setContentType(file.mime);
+    response.setContentType(file->mime);
     if (response.isHeadRequest()) {
-        response.changeHeader(HTTPTypes::HEADER_CONTENT_LENGTH, std::to_string(file.size));
+        response.changeHeader(HTTPTypes::HEADER_CONTENT_LENGTH, std::to_string(file->size));
         writer->send();
-    } else if (file.content) {
-        writer->writeShared(file.content);
+    } else if (file->content) {
+        writer->writeShared(file->content);
         writer->send();
     } else {
-        boost::make_shared<DiskFileSender>(writer, file.path, file.size, max_chunk_size_)->send();
+        boost::make_shared<DiskFileSender>(writer, file->path, file->size, max_chunk_size_)->send();
     }
 }
 
@@ -389,7 +463,7 @@ void FileService::handleWrite(net::HTTPRequestPtr& request, net::TCPConnectionPt
                               const std::string& key)
 {
     {
-        std::lock_guard<std::mutex> lock(cache_mutex_);
+        std::unique_lock<std::shared_mutex> lock(cache_mutex_);
         cache_.erase(key);
     }
     std::error_code ec;

@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
 
 namespace pion::plugins {
 
@@ -85,9 +86,20 @@ public:
 private:
     struct CachedFile;
     enum class Lookup { Found, Missing, Directory, Outside };
-    Lookup loadFile(const std::filesystem::path& path, const std::string& key, bool confine,
-                    std::shared_ptr<const CachedFile>& result);
-    void sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const CachedFile& file);
+    // The file of that path text, from the cache when it holds the file as it is now.
+    Lookup loadFile(const std::string& name, bool confine, std::shared_ptr<const CachedFile>& result);
+    // The path text of the file below the folder that `relative` (as requested, before
+    // decoding) names, when the name is a plain one that needs neither decoding nor
+    // normalising; empty otherwise.
+    std::string plainPath(std::string_view relative) const;
+    // Answers GET or HEAD with the file of that path text; `relative` is the name as the
+    // request gave it.
+    void readFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const std::string& name, bool confine,
+                  std::string_view relative);
+    void sendFile(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn,
+                  std::shared_ptr<const CachedFile> file);
+    void refuseOutside(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, std::string_view relative);
+    void refuseDirectory(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, std::string_view relative);
     void handleWrite(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const std::filesystem::path& path,
                      const std::string& key);
     void sendForbidden(net::HTTPRequestPtr& request, net::TCPConnectionPtr& tcp_conn, const std::string& reason);
@@ -99,7 +111,8 @@ private:
     std::uint64_t max_chunk_size_ = 0;
     bool writable_ = false;
 
-    std::mutex cache_mutex_;
+    // Requests only look things up, so they share it; loading, writing and stopping change.
+    std::shared_mutex cache_mutex_;
     std::map<std::string, std::shared_ptr<const CachedFile>> cache_;
     std::set<std::string> scanned_;
 };
