@@ -140,6 +140,23 @@ TEST_F(FileServiceTest, RepliesAreTheSameBytesInEveryMode)
     }
 }
 
+// A cached file larger than the socket takes at once: what the socket did not take goes out
+// after it, from the right byte on, and the connection serves the next request.
+TEST_F(FileServiceTest, ALargeCachedFileGoesOutWhole)
+{
+    std::string large(24 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>('a' + (i * 7919) % 26);
+    dir_.write("www/large.txt", large);
+    HttpClient client(start());
+    for (int round = 0; round < 2; ++round) { // loaded, then from the cache
+        const HttpReply reply = client.request("GET", "/files/large.txt");
+        EXPECT_EQ(reply.status, 200u);
+        EXPECT_TRUE(reply.body == large) << "round " << round << ": " << reply.body.size() << " bytes";
+    }
+    EXPECT_EQ(client.request("GET", "/files/index.html").body, "<p>hi</p>");
+}
+
 TEST_F(FileServiceTest, WritesAreRefusedUnlessWritable)
 {
     HttpClient client(start());
