@@ -3,7 +3,7 @@
 // the same run. Prints MB/s of each run, the medians, their ratio and the growth of
 // the peak resident set while each parser runs. The headline is the pull path, the
 // reader's calls as the converter makes them for a zdat document (a pattern node
-// expected, the attributes read, the text read, the end tag expected); the plain loop
+// expected, the attributes taken one by one, the text read, the end tag expected); the plain loop
 // of `read`, which builds every node, is reported beside it.
 //
 //   bench_xml_reader [megabytes=100] [runs=5]
@@ -21,7 +21,6 @@
 
 #include <expat.h>
 
-#include "movra/xml/attributemap.h"
 #include "movra/xml/ixmlstream.h"
 #include "movra/xml/node.h"
 
@@ -117,8 +116,24 @@ long parseNodes(const std::string& doc)
     return nodes;
 }
 
+// The attributes that follow a tag, taken one at a time as the converter takes them, keeping
+// only the value of `wanted` (when not empty).
+void takeAttributes(movra::xml::ixmlstream& reader, const std::string& wanted, std::string& value)
+{
+    value.clear();
+    for (;;) {
+        const movra::xml::node* next = reader.peek();
+        if (!next || next->type() != movra::xml::code::attribute)
+            return;
+        const std::unique_ptr<movra::xml::node> taken(reader.get());
+        auto& attribute = static_cast<movra::xml::attribute&>(*taken);
+        if (attribute.name == wanted)
+            value = std::move(attribute.value);
+    }
+}
+
 // The rows walked with the pull helpers, with the calls the converter makes for the
-// samples of a zdat document: pattern nodes built once, each element's attributes read
+// samples of a zdat document: pattern nodes built once, each element's attributes taken
 // after its tag was expected.
 long parseRows(const std::string& doc)
 {
@@ -131,21 +146,21 @@ long parseRows(const std::string& doc)
     std::istream in(&buffer);
     movra::xml::ixmlstream reader(in);
     reader.skipComments = true;
-    movra::xml::attributemap attrs;
+    std::string attribute;
     std::string values;
     long rows = 0;
     if (!reader.expect(declaration) || !reader.expect(samples))
         std::abort();
-    reader.readAttributes(attrs, true);
+    takeAttributes(reader, "", attribute);
     for (;;) {
         if (reader.expect(endTag))
             break;
         if (reader.expect(value)) {
-            reader.readAttributes(attrs, true);
+            takeAttributes(reader, "path", attribute);
             if (!reader.expect(endTag))
                 std::abort();
         } else if (reader.expect(row)) {
-            reader.readAttributes(attrs, true);
+            takeAttributes(reader, "dtime", attribute);
             reader.readText(values);
             if (!reader.expect(endTag))
                 std::abort();
