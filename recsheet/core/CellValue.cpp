@@ -1,30 +1,15 @@
 #include "CellValue.h"
 
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
+#include "NumberText.h"
 
 namespace {
-
-// The program runs in the user's locale (Qt sets it), whose decimal point may be a comma;
-// value texts always use ".".
-locale_t cLocale()
-{
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
-double readNumber(const std::string& text)
-{
-    return strtod_l(text.c_str(), nullptr, cLocale());
-}
 
 bool isCSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-double readInteger(const std::string& text)
+double readInteger(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && isCSpace(text[i]))
@@ -44,7 +29,7 @@ double readInteger(const std::string& text)
 
 } // namespace
 
-CellValue makeCellValue(const std::string& text, const std::string& typeName)
+CellValue makeCellValue(std::string_view text, std::string_view typeName)
 {
     if (text.empty())
         return std::string();
@@ -54,7 +39,7 @@ CellValue makeCellValue(const std::string& text, const std::string& typeName)
         return readInteger(text);
     if (typeName == "Float")
         return readNumber(text);
-    return text;
+    return std::string(text);
 }
 
 std::vector<std::string> splitWords(const std::string& text)

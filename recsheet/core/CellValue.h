@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,7 +17,7 @@ using CellValue = std::variant<std::string, bool, double>;
 // - "Float": the number at the start of the text as strtod reads it with "." as the decimal
 //   point, whatever the locale (0 without one); "nan" and "inf" texts give NaN and infinity;
 // - any other type name: the text itself.
-CellValue makeCellValue(const std::string& text, const std::string& typeName);
+CellValue makeCellValue(std::string_view text, std::string_view typeName);
 
 // Splits the text into words at blanks as a command shell does, with double quotes, single
 // quotes and the backslash quoting: two blanks in a row give an empty word between them, the

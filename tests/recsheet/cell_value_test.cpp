@@ -1,10 +1,13 @@
 #include "CellValue.h"
+#include "NumberText.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -71,6 +74,64 @@ TEST(MakeCellValue, FloatsIgnoreTheLocaleAndKnowNonFiniteTexts)
     EXPECT_TRUE(std::isnan(std::get<double>(makeCellValue("-nan", "Float"))));
     EXPECT_EQ(std::get<double>(makeCellValue("-Inf.", "Float")), -HUGE_VAL);
     EXPECT_EQ(std::get<double>(makeCellValue("1e999", "Float")), HUGE_VAL);
+}
+
+// Every number must come out as strtod reads it, to the last bit; the plain decimal forms of
+// a recording take a quicker way, within the limits where one rounding gives that result.
+TEST(ReadNumber, GivesStrtodsBitsForEveryForm)
+{
+    struct Case {
+        const char* text;
+        bool quick;
+    };
+    const Case cases[] = {
+        {"0", true},
+        {"-0", true}, // negative zero
+        {"+0.0", true},
+        {"1.5", true},
+        {"-48.1676794", true},
+        {"0000012.345678", true},
+        {"0.1", true},
+        {"1.", true},
+        {".5", true},
+        {"-.5", true},
+        {"9007199254740992", true},         // 2^53, the last integer of the quick way
+        {"9007199254740993", false},        // rounds to even
+        {"1234567890123456789", false},     // 19 digits beyond 2^53
+        {"12345678901234567890123", false}, // digits beyond 64 bits
+        {"0.0000000000000000000001", true}, // 22 decimals
+        {"0.00000000000000000000001", false},
+        {"1.000000000000000000000", false},
+        {"8.999999999999999", true},
+        {"0.30000000000000004", false}, // 17 digits beyond 2^53
+        {"1e5", false},
+        {"2.5E-3", false},
+        {" 1.5", false},
+        {"1.5 ", false},
+        {"1.5x", false},
+        {"1.2.3", false},
+        {"1,5", false},
+        {"0x1A", false},
+        {"", false},
+        {".", false},
+        {"-", false},
+        {"+-1", false},
+        {"inf", false},
+        {"-nan", false},
+        {"NaN.", false},
+        {"4.9406564584124654e-324", false},
+        {"1.7976931348623157e308", false},
+        {"1e999", false},
+    };
+    const auto bits = [](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bits(readNumber(c.text)), bits(std::strtod(c.text, nullptr))) << c.text;
+        EXPECT_EQ(readPlainDecimal(c.text).has_value(), c.quick) << c.text;
+    }
 }
 
 TEST(SplitWords, SplitsAsACommandShellQuotes)
