@@ -49,22 +49,24 @@ private:
 
 std::uint32_t SharedStrings::intern(std::string_view utf8)
 {
-    const auto found = index_.find(std::string(utf8));
+    const auto found = index_.find(utf8);
     if (found != index_.end())
         return found->second;
-    if (index_.size() >= UINT32_MAX)
+    if (texts_.size() >= UINT32_MAX)
         throw Error("too many different texts for one workbook");
-    const auto n = static_cast<std::uint32_t>(index_.size());
-    index_.emplace(std::string(utf8), n);
+    const auto n = static_cast<std::uint32_t>(texts_.size());
+    texts_.emplace_back(utf8);
+    try {
+        index_.emplace(texts_.back(), n);
+    } catch (...) {
+        texts_.pop_back(); // the table's count stays that of its index
+        throw;
+    }
     return n;
 }
 
 void SharedStrings::write(Bytes& out) const
 {
-    std::vector<const std::string*> byIndex(index_.size());
-    for (const auto& [text, n] : index_)
-        byIndex[n] = &text;
-
     const std::uint32_t unique = size();
     const std::uint32_t bucketSize = std::max(minBucketSize, (unique + maxBuckets - 1) / maxBuckets);
     struct BucketStart {
@@ -77,7 +79,7 @@ void SharedStrings::write(Bytes& out) const
     out.u32(static_cast<std::uint32_t>(std::min<std::uint64_t>(uses_, UINT32_MAX)));
     out.u32(unique);
     for (std::uint32_t n = 0; n < unique; ++n) {
-        const std::u16string s = text::toUtf16(*byIndex[n], "a cell text");
+        const std::u16string s = text::toUtf16(texts_[n], "a cell text");
         const bool oneByte = text::fitsOneByte(s);
         const std::size_t charSize = oneByte ? 1 : 2;
         if (rec.room() < stringHeader + (s.empty() ? 0 : charSize))

@@ -3,6 +3,7 @@
 #include "Bytes.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,7 +19,7 @@ public:
     std::uint32_t intern(std::string_view utf8);
     // One more text cell written (the table records how many there are in all).
     void countUse() { ++uses_; }
-    std::uint32_t size() const { return static_cast<std::uint32_t>(index_.size()); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size()); }
 
     // Appends the SST record, split into CONTINUE records where it outgrows one record, and
     // the EXTSST record that tells where every eighth or so string starts. out must hold the
@@ -26,7 +27,10 @@ public:
     void write(Bytes& out) const;
 
 private:
-    std::unordered_map<std::string, std::uint32_t> index_;
+    // The texts in index order; a deque keeps each where it is, so the keys of index_ can
+    // view them and a text already in the table costs one look-up and no copy.
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, std::uint32_t> index_;
     std::uint64_t uses_ = 0;
 };
 
