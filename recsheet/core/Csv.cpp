@@ -2,9 +2,22 @@
 
 #include <cstring>
 
+namespace {
+
+bool needsQuotes(std::string_view field)
+{
+    // One pass over the field: find_first_of looks each character up in the set apart.
+    for (char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n')
+            return true;
+    return false;
+}
+
+} // namespace
+
 void appendCsvField(std::string& line, std::string_view field)
 {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (!needsQuotes(field)) {
         line += field;
         return;
     }
