@@ -14,8 +14,8 @@ file of these records can take).
   bench/recsheet/export_bench.py [--exe RECSHEET] [--rows 100000] [--values 20] [--runs 5]
 
 Runs from a fresh clone: it installs what it needs (scripts/setup with gnumeric and
-python3-xlrd) and builds the program in build/bench (Release). --exe names a recsheet built
-elsewhere instead, and nothing is built.
+python3-xlrd) and builds the program in build/bench through bench/build-targets. --exe names a
+recsheet built elsewhere instead, and nothing is built.
 """
 import argparse
 import os
@@ -34,9 +34,7 @@ ROWS_PER_SHEET = 29997
 
 def build_program():
     build = os.path.join(ROOT, "build", "bench")
-    subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "recsheet"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([os.path.join(ROOT, "bench", "build-targets"), build, "recsheet"], check=True)
     return os.path.join(build, "recsheet", "ui", "recsheet")
 
 
