@@ -64,7 +64,8 @@ std::optional<double> readPlainDecimal(std::string_view text)
     }
     if (!anyDigit || mantissa > exactIntegerLimit || decimals > exactPowersOfTen)
         return std::nullopt;
-    const double value = static_cast<double>(mantissa) / powerOfTen[decimals];
+    const double whole = static_cast<double>(mantissa);
+    const double value = decimals == 0 ? whole : whole / powerOfTen[decimals];
     return negative ? -value : value;
 }
 
