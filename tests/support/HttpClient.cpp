@@ -5,6 +5,8 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cctype>
 #include <thread>
@@ -116,6 +118,14 @@ bool HttpClient::closedByServer()
     char byte;
     socket_.read_some(boost::asio::buffer(&byte, 1), error);
     return static_cast<bool>(error);
+}
+
+bool HttpClient::heardWithin(std::chrono::milliseconds limit)
+{
+    if (buffer_.size() > 0)
+        return true;
+    pollfd watched{socket_.native_handle(), POLLIN, 0};
+    return ::poll(&watched, 1, static_cast<int>(limit.count())) > 0;
 }
 
 HttpReply httpExchange(unsigned short port, const std::string& method, const std::string& target,

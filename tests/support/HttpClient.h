@@ -58,6 +58,9 @@ public:
     std::string readToEnd();
     // True when the server has closed the connection, false when more data came.
     bool closedByServer();
+    // Whether the server has sent something or closed the connection within `limit`: a safety
+    // net for a test that waits for the server to act, where waiting forever would hang it.
+    bool heardWithin(std::chrono::milliseconds limit);
 
 private:
     boost::asio::io_context io_;

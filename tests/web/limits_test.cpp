@@ -8,10 +8,13 @@
 #include "pion/PionLogger.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace pion::net;
 using namespace webtest;
@@ -31,17 +34,25 @@ struct EchoService : WebService {
 
 // Runs its requests one at a time; each waits until the test lets it go.
 struct GateService : WebService {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int inside = 0; // of the requests run one at a time
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable int asked = 0; // whether a request runs one at a time: it is read whole
+    int inside = 0;        // of the requests run one at a time
     int most_inside = 0;
     int entered = 0;
     bool open = false;
 
-    bool runsOneAtATime(const HTTPRequest& request) const override { return request.getResource() != "/gate/free"; }
+    static bool oneAtATime(const HTTPRequest& request) { return request.getResource() != "/gate/free"; }
+    bool runsOneAtATime(const HTTPRequest& request) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++asked;
+        changed.notify_all();
+        return oneAtATime(request);
+    }
     void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override
     {
-        const int counts = runsOneAtATime(*request) ? 1 : 0;
+        const int counts = oneAtATime(*request) ? 1 : 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
             ++entered;
@@ -59,6 +70,11 @@ struct GateService : WebService {
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return entered >= count; });
+    }
+    void waitForAsked(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return asked >= count; });
     }
     void letGo()
     {
@@ -133,46 +149,72 @@ TEST_F(LimitsTest, OtherTransferCodingsAreNotImplementedAndTheConnectionCloses)
     EXPECT_EQ(client.read().body, "x|abc");
 }
 
-// Bodies in flight share one budget: a stalled upload holds its part, a body that does not fit
-// beside it is refused with 503, and the part comes back when the request is gone.
-TEST_F(LimitsTest, BodiesShareOneBudgetOfMemory)
+// Bodies in flight share one budget of memory, taken as their bytes come: uploads that
+// announce much and send little hold little. One client holds at most a quarter of it: while
+// a request of its own holds its whole part, its next body is refused with 503, another
+// client's still fits, and the part comes back when the request is gone.
+TEST_F(LimitsTest, BodiesTakeTheBudgetAsTheirBytesComeAndEachClientAPart)
 {
-    server_->setBodyMemoryLimit(1000);
+    constexpr std::size_t budget = 64 * 1024;
+    constexpr std::size_t part = budget / 4;
+    server_->setBodyMemoryLimit(budget);
+    auto* gate = new GateService;
+    server_->addService("/gate", gate);
     const unsigned port = start();
-    HttpClient stalled(port);
-    stalled.sendRaw("POST /a/stalled HTTP/1.1\r\nContent-Length: 800\r\n\r\n" + std::string(10, 's'));
-    // The stalled upload's head has surely been read once a later request on another
-    // connection is answered.
-    {
-        HttpClient probe(port);
-        EXPECT_EQ(probe.request("GET", "/a/probe").body, "probe|");
-    }
-    const std::string too_much[] = {
-        "POST /a/big HTTP/1.1\r\nContent-Length: 300\r\n\r\n",
-        "POST /a/big HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n" + std::string(100, 'c') + "\r\n12c\r\n",
+    const auto upload = [](const std::string& target, std::size_t length, std::size_t sent) {
+        return "POST " + target + " HTTP/1.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" +
+               std::string(sent, 'x');
     };
-    for (const std::string& bytes : too_much) {
-        HttpClient client(port);
-        client.sendRaw(bytes);
-        const HttpReply response = client.read();
-        EXPECT_EQ(response.status, 503) << bytes;
-        EXPECT_FALSE(response.keepAlive);
-        EXPECT_TRUE(client.closedByServer());
+    std::vector<std::unique_ptr<HttpClient>> stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<HttpClient>(port, "127.0.0.2"));
+        stalled.back()->sendRaw(upload("/a/stalled", budget / 8, 70));
     }
-    HttpClient small(port);
-    EXPECT_EQ(small.request("POST", "/a/small", std::string(150, 'b')).status, 200);
+    // Their heads have surely been read once a later request is answered.
+    EXPECT_EQ(HttpClient(port).request("GET", "/a/probe").body, "probe|");
+    ASSERT_EQ(HttpClient(port, "127.0.0.3").request("POST", "/a/other", std::string(8000, 'o')).status, 200);
 
-    stalled.sendRaw(std::string(790, 's'));
-    EXPECT_EQ(stalled.read().body, "stalled|" + std::string(800, 's'));
-    // The share comes back when the server has let the request go, a moment after the reply.
+    HttpClient holder(port, "127.0.0.4");
+    holder.sendRaw(upload("/gate/x?held", part, part));
+    gate->waitForEntered(1);
+    HttpClient refused(port, "127.0.0.4");
+    refused.sendRaw(upload("/a/more", 100, 100));
+    EXPECT_EQ(refused.read().status, 503);
+    EXPECT_TRUE(refused.closedByServer());
+    EXPECT_EQ(HttpClient(port, "127.0.0.3").request("POST", "/a/other", std::string(8000, 'o')).status, 200);
+
+    gate->letGo();
+    EXPECT_EQ(holder.read().body, "held");
+    // The part comes back when the server has let the request go, a moment after the reply.
     int status = 0;
     for (int attempt = 0; attempt < 200 && status != 200; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        HttpClient later(port);
-        status = later.request("POST", "/a/big", std::string(900, 'b')).status;
+        status = HttpClient(port, "127.0.0.4").request("POST", "/a/big", std::string(part, 'b')).status;
     }
     EXPECT_EQ(status, 200);
+}
+
+// A body that stalls is given up long before one that flows, which may take many times as
+// long as a stall in all.
+TEST_F(LimitsTest, AStalledBodyIsGivenUpSoonerThanOneThatFlows)
+{
+    const auto ample = std::chrono::minutes(10);
+    server_->setTimeouts(ample, ample, ample);
+    server_->setBodyStallTimeout(std::chrono::seconds(1));
+    const unsigned port = start();
+    HttpClient stalled(port);
+    stalled.sendRaw("POST /a/stalled HTTP/1.1\r\nContent-Length: 100\r\n\r\n" + std::string(10, 's'));
+    constexpr int pieces = 25;
+    HttpClient flowing(port);
+    flowing.sendRaw("POST /a/flowing HTTP/1.1\r\nContent-Length: " + std::to_string(pieces) + "\r\n\r\n");
+    for (int i = 0; i < pieces; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // a slow client's pace
+        flowing.sendRaw("f");
+    }
+    EXPECT_EQ(flowing.read().body, "flowing|" + std::string(pieces, 'f'));
+    ASSERT_TRUE(stalled.heardWithin(std::chrono::seconds(30)));
+    EXPECT_TRUE(stalled.closedByServer());
 }
 
 // Requests that a service runs one at a time wait in its queue, not on workers: far more of
@@ -210,6 +252,36 @@ TEST_F(LimitsTest, RequestsRunOneAtATimeWaitWithoutHoldingWorkers)
     EXPECT_EQ(gate->most_inside, 1);
 }
 
+// A client that closes its connection while its request waits for its turn leaves nobody to
+// answer: the request gives up its turn without reaching the service, and those behind it
+// are not kept waiting for it.
+TEST_F(LimitsTest, RequestsWhoseClientLeftGiveUpTheirTurn)
+{
+    auto* gate = new GateService;
+    server_->addService("/gate", gate);
+    const unsigned port = start();
+    HttpClient first(port);
+    first.sendRaw("GET /gate/x?first HTTP/1.1\r\n\r\n");
+    gate->waitForEntered(1);
+    constexpr int abandoned = 20;
+    {
+        std::vector<std::unique_ptr<HttpClient>> gone;
+        for (int i = 0; i < abandoned; ++i) {
+            gone.push_back(std::make_unique<HttpClient>(port));
+            gone.back()->sendRaw("GET /gate/x?gone HTTP/1.1\r\n\r\n");
+        }
+        gate->waitForAsked(1 + abandoned);
+    }
+    HttpClient last(port);
+    last.sendRaw("GET /gate/x?last HTTP/1.1\r\n\r\n");
+    gate->waitForAsked(2 + abandoned);
+    gate->letGo();
+    EXPECT_EQ(first.read().body, "first");
+    EXPECT_EQ(last.read().body, "last");
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    EXPECT_EQ(gate->entered, 2);
+}
+
 // After a stop, requests still waiting for their turn are dropped with their connections.
 TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn)
 {
@@ -229,6 +301,30 @@ TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn)
     server_->join();
     std::lock_guard<std::mutex> lock(gate->mutex);
     EXPECT_EQ(gate->entered, 1);
+}
+
+// At the limit, a connection that has not sent a whole request head for a short while gives
+// way to a new one: idle connections from many addresses cannot keep a further client out,
+// however long the server would wait for their heads.
+TEST_F(LimitsTest, IdleConnectionsGiveWayToNewOnesAtTheLimit)
+{
+    const auto ample = std::chrono::minutes(10);
+    server_->setTimeouts(ample, ample, ample);
+    server_->setMaxConnections(4);
+    const unsigned port = start();
+    std::vector<std::unique_ptr<HttpClient>> idle;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        for (int i = 0; i < 2; ++i)
+            idle.push_back(std::make_unique<HttpClient>(port, from));
+    }
+    idle.back()->sendRaw("GET /a/half HTTP/1.1\r\n"); // half a head waits as much as none
+    HttpClient newcomer(port, "127.0.0.4");
+    newcomer.sendRaw("GET /a/new HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(newcomer.heardWithin(std::chrono::seconds(30)));
+    EXPECT_EQ(newcomer.read().body, "new|");
+    // The one that waited longest made way.
+    ASSERT_TRUE(idle.front()->heardWithin(std::chrono::seconds(30)));
+    EXPECT_TRUE(idle.front()->closedByServer());
 }
 
 // At the limit the server stops accepting until a connection closes; one client address holds

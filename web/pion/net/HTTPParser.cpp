@@ -18,7 +18,7 @@ HTTPRequestPtr HTTPParser::toRequest(Message&& message)
         request->addHeader(std::string(field.name_string()), std::string(field.value()));
     }
     request->setKeepAlive(message.keep_alive());
-    request->setContent(std::move(message.body()));
+    request->setContent(std::move(message.body().text));
     return request;
 }
 

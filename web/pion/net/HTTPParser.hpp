@@ -1,9 +1,9 @@
 #pragma once
 
+#include "pion/net/BudgetedBody.hpp"
 #include "pion/net/HTTPRequest.hpp"
 
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace pion::net {
 // How the server reads requests: a Beast request parser with the server's limits, and the
 // conversion of a parsed message into an HTTPRequest.
 struct HTTPParser {
-    using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+    using Parser = boost::beast::http::request_parser<BudgetedBody>;
     using Message = Parser::value_type;
 
     // Request line and headers together.

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <cerrno>
+
 namespace pion::net {
 
 TCPConnectionPtr TCPConnection::create(boost::asio::io_context& io, ConnectionHandler finished)
@@ -38,6 +40,17 @@ void TCPConnection::closeOnStrand()
     boost::system::error_code ignored;
     socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
+}
+
+bool TCPConnection::clientHasGone()
+{
+    if (!open_ || !socket_.is_open())
+        return true;
+    char byte;
+    const ssize_t peeked = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked >= 0)
+        return peeked == 0; // 0: the client's end of the stream
+    return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
 void TCPConnection::finish()
@@ -136,6 +149,19 @@ void TCPConnection::startWrite(std::vector<boost::asio::const_buffer> buffers, s
                                        self->disarmTimer();
                                        handler(ec, n);
                                    }));
+}
+
+void TCPConnection::setAwaitingRequest(bool awaiting)
+{
+    awaiting_since_ = awaiting ? std::chrono::steady_clock::now().time_since_epoch().count() : 0;
+}
+
+std::optional<std::chrono::steady_clock::time_point> TCPConnection::awaitingRequestSince() const
+{
+    const auto since = awaiting_since_.load();
+    if (since == 0)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since));
 }
 
 void TCPConnection::armTimer(std::chrono::milliseconds timeout)

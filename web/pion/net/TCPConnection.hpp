@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pion::net {
@@ -41,6 +42,10 @@ public:
     boost::beast::flat_buffer& getReadBuffer() { return read_buffer_; }
 
     bool is_open() const { return open_; }
+    // On the strand only, while the server is not reading: whether the client has closed its
+    // end or reset the connection, so that nobody is left to read an answer. Looks without
+    // taking anything from the socket.
+    bool clientHasGone();
     // Closes the socket; pending operations end with an error.
     void close();
     // The response is complete: the connection goes back to its server.
@@ -79,6 +84,13 @@ public:
     void setResponseStarted(bool started) { response_started_ = started; }
     bool isResponseStarted() const { return response_started_; }
 
+    // Whether the connection waits for a request whose head has not come whole (a new one, or
+    // one kept alive between requests), and since when; at the connection limit the one that
+    // has waited longest may have to give way to a new connection.
+    void setAwaitingRequest(bool awaiting);
+    // The time of the start of the wait, or nothing when the connection does not wait.
+    std::optional<std::chrono::steady_clock::time_point> awaitingRequestSince() const;
+
     // On the strand only: whether the server is reading the next request, so that a second
     // finish of the same response cannot start a second read.
     void setReading(bool reading) { reading_ = reading; }
@@ -105,7 +117,8 @@ private:
 
     Strand strand_;
     boost::asio::ip::tcp::socket socket_;
-    std::atomic<std::chrono::steady_clock::rep> deadline_{0}; // 0: no deadline
+    std::atomic<std::chrono::steady_clock::rep> deadline_{0};       // 0: no deadline
+    std::atomic<std::chrono::steady_clock::rep> awaiting_since_{0}; // 0: not waiting for a request
     std::chrono::milliseconds write_timeout_{60000};
     boost::beast::flat_buffer read_buffer_;
     ConnectionHandler finished_;

@@ -24,6 +24,9 @@ constexpr std::chrono::milliseconds ACCEPT_RETRY_PAUSE{100};
 // Accepts that fail no more often than this belong to separate episodes, each reported once;
 // within an episode a descriptor that comes free now and then does not make it a new one.
 constexpr std::chrono::milliseconds ACCEPT_EPISODE_GAP{500};
+// At the connection limit, a connection that has waited this long for a request (it has not
+// sent a whole head) gives way to a new one: idle connections cannot hold every place.
+constexpr std::chrono::seconds IDLE_GIVES_WAY_AFTER{1};
 } // namespace
 
 TCPServer::TCPServer(const boost::asio::ip::tcp::endpoint& endpoint) : endpoint_(endpoint), bound_port_(endpoint.port())
@@ -167,16 +170,44 @@ void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system
         boost::asio::dispatch(connection->getStrand(),
                               [this, handed = connection]() mutable { handleConnection(handed); });
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (openConnections() > max_connections_) {
+        if (const TCPConnectionPtr idle = longestIdle(now))
+            idle->close(); // the new connection takes its place
+    }
     if (openConnections() >= max_connections_) {
         if (!limit_reported_) {
-            PION_LOG_WARN(logger_, "Connection limit of " << max_connections_.load()
-                                                          << " reached; new connections wait until one closes");
+            PION_LOG_WARN(logger_, "Connection limit of "
+                                       << max_connections_.load()
+                                       << " reached; new connections wait until one closes, or take the place of one "
+                                          "that has waited "
+                                       << IDLE_GIVES_WAY_AFTER.count() << " s for its request");
             limit_reported_ = true;
         }
-        accept_paused_ = true; // the sweeper resumes
-        return;
+        if (!longestIdle(now)) {
+            accept_paused_ = true; // the sweeper resumes
+            return;
+        }
     }
     acceptNext();
+}
+
+TCPConnectionPtr TCPServer::longestIdle(std::chrono::steady_clock::time_point now) const
+{
+    TCPConnectionPtr longest;
+    auto longest_since = now - IDLE_GIVES_WAY_AFTER;
+    std::lock_guard<std::mutex> lock(connections_mutex_);
+    for (const auto& weak : connections_) {
+        TCPConnectionPtr connection = weak.lock();
+        if (!connection || !connection->is_open())
+            continue;
+        const auto since = connection->awaitingRequestSince();
+        if (since && *since <= longest_since) {
+            longest_since = *since;
+            longest = std::move(connection);
+        }
+    }
+    return longest;
 }
 
 bool TCPServer::admit(const TCPConnectionPtr& connection)
@@ -237,14 +268,13 @@ void TCPServer::sweepLater()
         if (!client_refused_)
             client_limit_reported_ = false;
         client_refused_ = false;
-        if (openConnections() < max_connections_) {
-            // Room for a whole period: the next time the limit is reached is worth a word.
-            if (!accept_paused_)
-                limit_reported_ = false;
-            if (accept_paused_) {
-                accept_paused_ = false;
-                acceptNext();
-            }
+        const bool room = openConnections() < max_connections_;
+        // Room for a whole period: the next time the limit is reached is worth a word.
+        if (room && !accept_paused_)
+            limit_reported_ = false;
+        if (accept_paused_ && (room || longestIdle(now))) {
+            accept_paused_ = false;
+            acceptNext();
         }
         sweepLater();
     });

@@ -25,7 +25,9 @@ namespace pion::net {
 // threads (eight unless told otherwise). Handlers may block their worker for a long time.
 //
 // At most getMaxConnections() connections are open at once: at the limit the server stops
-// accepting (new clients wait in the kernel's queue) until one closes, and one client address
+// accepting (new clients wait in the kernel's queue) until one closes, or until one has waited
+// a short while for a request (TCPConnection::setAwaitingRequest): then a new connection is
+// accepted and the one that has waited longest is closed in its place. One client address
 // may hold at most half of them (a further connection from it is closed at once), so that a
 // single client cannot take every descriptor or every place. When accepting fails (no
 // descriptors left and the like) the server tries again after a pause instead of at once,
@@ -90,6 +92,9 @@ private:
     void onAccept(const TCPConnectionPtr& connection, const boost::system::error_code& ec);
     // Whether the client of a new connection holds fewer than its share of the connections.
     bool admit(const TCPConnectionPtr& connection);
+    // The open connection that has waited longest for a request, if it has waited long enough
+    // to give way to a new one.
+    TCPConnectionPtr longestIdle(std::chrono::steady_clock::time_point now) const;
     std::size_t openConnections() const;
     void sweepLater();
     void runWorker();

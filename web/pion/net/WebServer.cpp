@@ -10,8 +10,8 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
-#include <cstdint>
-#include <functional>
+#include <algorithm>
+#include <chrono>
 #include <new>
 #include <vector>
 
@@ -22,10 +22,8 @@ namespace http = boost::beast::http;
 struct WebServer::RequestState {
     TCPConnectionPtr connection;
     HTTPParser::Parser parser;
-    BodyBudget::SharePtr share;
-    bool over_budget = false;
-    // Chunks are taken from the budget as their sizes are announced.
-    std::function<void(std::uint64_t, boost::beast::string_view, boost::system::error_code&)> on_chunk_header;
+    // When reading the body must have ended, however steadily it comes.
+    std::chrono::steady_clock::time_point body_deadline;
 };
 
 WebServer::~WebServer()
@@ -93,6 +91,11 @@ void WebServer::setTimeouts(std::chrono::milliseconds header, std::chrono::milli
     write_timeout_ms_ = write.count();
 }
 
+void WebServer::setBodyStallTimeout(std::chrono::milliseconds stall)
+{
+    body_stall_timeout_ms_ = stall.count();
+}
+
 std::vector<WebServer::Binding> WebServer::bindings() const
 {
     std::vector<Binding> result;
@@ -154,18 +157,9 @@ void WebServer::readRequest(const TCPConnectionPtr& connection)
     auto state = std::make_shared<RequestState>();
     state->connection = connection;
     HTTPParser::configure(state->parser);
-    RequestState* const raw_state = state.get(); // the callback lives in the state
-    state->on_chunk_header = [this, raw_state](std::uint64_t size, boost::beast::string_view,
-                                               boost::system::error_code& ec) {
-        if (!raw_state->share)
-            raw_state->share = body_budget_.share();
-        if (size > 0 && !raw_state->share->grow(static_cast<std::size_t>(size))) {
-            raw_state->over_budget = true;
-            ec = http::error::body_limit;
-        }
-    };
-    state->parser.on_chunk_header(state->on_chunk_header);
+    state->parser.get().body().share = body_budget_.share(connection->getRemoteAddress());
     connection->setResponseStarted(false);
+    connection->setAwaitingRequest(true);
     connection->armTimer(std::chrono::milliseconds(header_timeout_ms_.load()));
     http::async_read_header(
         connection->getSocket(), connection->getReadBuffer(), state->parser,
@@ -208,6 +202,7 @@ void WebServer::onHeader(const std::shared_ptr<RequestState>& state, const boost
 {
     const TCPConnectionPtr& connection = state->connection;
     connection->disarmTimer();
+    connection->setAwaitingRequest(false);
     if (ec)
         connection->setReading(false);
     if (ec || !connection->is_open()) {
@@ -227,13 +222,6 @@ void WebServer::onHeader(const std::shared_ptr<RequestState>& state, const boost
         refuse(connection, HTTPTypes::RESPONSE_CODE_NOT_IMPLEMENTED, "Not Implemented",
                "The transfer coding of the request is not supported.");
         return;
-    }
-    if (const auto length = state->parser.content_length(); length && *length > 0) {
-        state->share = body_budget_.share();
-        if (!state->share->grow(static_cast<std::size_t>(*length))) {
-            refuseBusy(connection);
-            return;
-        }
     }
     if (!state->parser.is_done() && message.version() >= 11 &&
         boost::beast::iequals(message[http::field::expect], "100-continue")) {
@@ -257,12 +245,28 @@ void WebServer::readBody(const std::shared_ptr<RequestState>& state)
         onBody(state, boost::system::error_code());
         return;
     }
+    state->body_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(body_timeout_ms_.load());
+    readMoreBody(state);
+}
+
+// Piece by piece, so that each piece that comes gives the body more time, up to its deadline:
+// a body that stalls is given up long before one that flows.
+void WebServer::readMoreBody(const std::shared_ptr<RequestState>& state)
+{
     const TCPConnectionPtr& connection = state->connection;
-    connection->armTimer(std::chrono::milliseconds(body_timeout_ms_.load()));
-    http::async_read(
-        connection->getSocket(), connection->getReadBuffer(), state->parser,
-        boost::asio::bind_executor(connection->getStrand(), [this, state](const boost::system::error_code& ec,
-                                                                          std::size_t) { onBody(state, ec); }));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(state->body_deadline - std::chrono::steady_clock::now());
+    connection->armTimer(std::max(std::chrono::milliseconds(0),
+                                  std::min(left, std::chrono::milliseconds(body_stall_timeout_ms_.load()))));
+    http::async_read_some(connection->getSocket(), connection->getReadBuffer(), state->parser,
+                          boost::asio::bind_executor(
+                              connection->getStrand(), [this, state](const boost::system::error_code& ec, std::size_t) {
+                                  if (!ec && !state->parser.is_done() && state->connection->is_open()) {
+                                      readMoreBody(state);
+                                  } else {
+                                      onBody(state, ec);
+                                  }
+                              }));
 }
 
 void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec)
@@ -271,7 +275,7 @@ void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::
     connection->disarmTimer();
     connection->setReading(false);
     if (ec || !connection->is_open() || !isListening()) {
-        if (state->over_budget && connection->is_open()) {
+        if (state->parser.get().body().over_budget && connection->is_open()) {
             refuseBusy(connection);
         } else if (ec && !connectionLost(ec) && connection->is_open()) {
             sendBadRequest(connection);
@@ -280,12 +284,14 @@ void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::
         }
         return;
     }
+    // Taken first: the request's text keeps the memory the share accounts for.
+    BodyBudget::SharePtr share = std::move(state->parser.get().body().share);
     HTTPRequestPtr request = HTTPParser::toRequest(state->parser.release());
     if (!request) {
         sendBadRequest(connection);
         return;
     }
-    request->setContentShare(std::move(state->share));
+    request->setContentShare(std::move(share));
     connection->setLifecycle(request->checkKeepAlive() ? TCPConnection::LIFECYCLE_KEEPALIVE
                                                        : TCPConnection::LIFECYCLE_CLOSE);
     handleRequest(request, connection);
@@ -305,8 +311,9 @@ void WebServer::handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connect
     binding.queue->run(
         connection->getStrand(),
         [this, service = binding.service, request, connection]() mutable {
-            // A turn that comes after a stop or a time-out has nobody left to answer.
-            if (!isListening() || !connection->is_open()) {
+            // A turn that comes after a stop or a time-out, or after the client went away while
+            // it waited, has nobody left to answer: it passes without calling the service.
+            if (!isListening() || connection->clientHasGone()) {
                 connection->close();
                 return;
             }

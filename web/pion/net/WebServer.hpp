@@ -24,10 +24,12 @@ namespace pion::net {
 // answered with the server-error page (unless the service had already begun its response),
 // a request that cannot be parsed with the bad-request page, a request with a transfer coding
 // other than chunked with the not-implemented page (and the connection is closed, since where
-// its body ends is unknown). Request bodies in flight share a budget of memory: a body that
-// does not fit is answered with the service-unavailable page and its connection closed.
+// its body ends is unknown). Request bodies in flight share a budget of memory, taken as their
+// bytes come: a body that does not fit (in the budget, or in its client's part of it) is
+// answered with the service-unavailable page and its connection closed.
 // Requests that their service runs one at a time (WebService::runsOneAtATime) wait for their
-// turn in a queue of that service, not on a worker thread.
+// turn in a queue of that service, not on a worker thread; one whose client has closed the
+// connection meanwhile gives up its turn unserved.
 class WebServer : public TCPServer {
 public:
     static constexpr std::size_t DEFAULT_BODY_MEMORY = 64 * 1024 * 1024;
@@ -56,9 +58,11 @@ public:
     // Waiting for a request's head (also between requests on a kept-alive connection), for its
     // body, and for one write to the client; a client slower than that loses its connection.
     void setTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds body, std::chrono::milliseconds write);
+    // How long a body may go without a byte coming, within its whole time above.
+    void setBodyStallTimeout(std::chrono::milliseconds stall);
 
     // The memory that request bodies may take together, from their first byte until the
-    // handler has let the request go.
+    // handler has let the request go; a body takes its memory as its bytes come.
     void setBodyMemoryLimit(std::size_t bytes) { body_budget_.setLimit(bytes); }
 
     static std::string stripTrailingSlash(const std::string& resource);
@@ -78,6 +82,7 @@ private:
     void readRequest(const TCPConnectionPtr& connection);
     void onHeader(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
     void readBody(const std::shared_ptr<RequestState>& state);
+    void readMoreBody(const std::shared_ptr<RequestState>& state);
     void onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
     void handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection);
     void callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection);
@@ -97,6 +102,7 @@ private:
     std::atomic<long long> header_timeout_ms_{30000};
     std::atomic<long long> body_timeout_ms_{60000};
     std::atomic<long long> write_timeout_ms_{60000};
+    std::atomic<long long> body_stall_timeout_ms_{10000};
     PionLogger web_logger_{"pion.net.WebServer"};
 };
 
