@@ -67,7 +67,7 @@ void traceMeasureRequest(std::ostream& out, const pion::net::HTTPRequest& reques
     traceLine(out, line);
 }
 
-void traceToolRequest(std::ostream& out, const pion::net::HTTPRequest& request, const std::string& body)
+void traceToolRequest(std::ostream& out, const pion::net::HTTPRequest& request, std::string_view body)
 {
     std::string line = requestHead(request);
     if (!body.empty())

@@ -41,7 +41,7 @@ void traceDeviceDisconnected(std::ostream& out);
 // its Content-Type when there is a body. Parameters as traceParameters gives them.
 void traceMeasureRequest(std::ostream& out, const pion::net::HTTPRequest& request, std::string_view body);
 // The same line for the tool service, with the body but neither its length nor its type.
-void traceToolRequest(std::ostream& out, const pion::net::HTTPRequest& request, const std::string& body);
+void traceToolRequest(std::ostream& out, const pion::net::HTTPRequest& request, std::string_view body);
 
 // lookup.xml (whole lines): "*** Lookup Request" with a line "    <part>" for every part, and
 // "  * Not connected!" when there was no device to ask.

@@ -4,6 +4,7 @@
 #include "EventLogFront.h"
 #include "MeasureTrace.h"
 #include "ParameterParts.h"
+#include "PictureReply.h"
 
 #include "pion/net/ErrorPage.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
@@ -31,14 +32,6 @@ void sendServerErrorPage(const HTTPRequestPtr& request, const TCPConnectionPtr& 
     writer->send();
 }
 
-std::size_t parameterBytes(const ToolService::Parts& parts)
-{
-    std::size_t bytes = 0;
-    for (const std::string& part : parts)
-        bytes += part.size() + 1;
-    return bytes;
-}
-
 } // namespace
 
 ToolService::ToolService() = default;
@@ -49,30 +42,28 @@ void ToolService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& connecti
 {
     const std::string relative = getRelativeResource(request->getResource());
     const bool hasBody = request->getContentLength() != 0;
-    const std::string body = hasBody ? std::string(request->getContent(), request->getContentLength()) : std::string();
+    const std::string_view body =
+        hasBody ? std::string_view(request->getContent(), request->getContentLength()) : std::string_view();
 
     traceToolRequest(std::clog, *request, body);
 
-    handleRequest(relative, request, connection, splitParameters(hasBody ? body : request->getQueryString()));
+    handleRequest(relative, request, connection, hasBody ? body : std::string_view(request->getQueryString()));
 }
 
 void ToolService::handleRequest(const std::string& relative, HTTPRequestPtr& request, TCPConnectionPtr& connection,
-                                const Parts& parts)
+                                std::string_view parameters)
 {
     try {
-        const bool fit = relative == "polyfit.xml";
-        if (!fit && relative != "polySVG.xml") {
+        if (relative == "polyfit.xml") {
+            // Built whole before anything is sent, so a failure sends nothing of it.
+            DocumentReply reply(true);
+            polyfit(reply.writer, splitParameters(parameters));
+            reply.send(request, connection, HTTPTypes::CONTENT_TYPE_XML);
+        } else if (relative == "polySVG.xml") {
+            PictureReply::send(request, connection, parameters);
+        } else {
             pion::net::sendNotFoundPage(connection, *request);
-            return;
         }
-        // Built whole before anything is sent, so a failure sends nothing of it. A picture of
-        // points comes to about five times its parameters; reserving that spares regrowing.
-        DocumentReply reply(true, fit ? 0 : 5 * parameterBytes(parts));
-        if (fit)
-            polyfit(reply.writer, parts);
-        else
-            polySvg(reply.writer, parts);
-        reply.send(request, connection, HTTPTypes::CONTENT_TYPE_XML);
     } catch (const std::exception& e) {
         logError(e);
         sendServerErrorPage(request, connection);

@@ -8,11 +8,13 @@
 #include "TracedWebService.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Two numeric tools for the browser pages, answered from the request's parameters alone:
 //   polyfit.xml  a weighted least-squares polynomial fit of points;
-//   polySVG.xml  an SVG picture with grid lines, points and polynomial curves.
+//   polySVG.xml  an SVG picture with grid lines, points and polynomial curves (SvgPicture,
+//                sent by PictureReply).
 // The parameters are the body when the request has one, else the raw query string, split at
 // every "&" (nothing URL-decoded). Numbers are converted as whole texts.
 //
@@ -27,15 +29,13 @@ public:
 
     void operator()(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection) override;
 
+    // `parameters` lie in the request.
     void handleRequest(const std::string& relative, pion::net::HTTPRequestPtr& request,
-                       pion::net::TCPConnectionPtr& connection, const Parts& parts);
+                       pion::net::TCPConnectionPtr& connection, std::string_view parameters);
 
     // The `polyfit` element. Parts: the degree, then one point a part: "x,y" (sigma 1) or
     // "x,y,sigma".
     static void polyfit(movra::xml::oxmlbasestream& out, const Parts& parts);
-    // The `svg` element. Parts: "W,H" in pixels, "xmin,ymin,xmax,ymax", then drawings:
-    // hline=y, vline=x, point=x,y and polynomial=c0,c1,...,cn (lowest power first).
-    static void polySvg(movra::xml::oxmlbasestream& out, const Parts& parts);
 
     // The numbers of a text separated by ","; every piece, an empty one included, must
     // convert as a whole, else boost::bad_lexical_cast.

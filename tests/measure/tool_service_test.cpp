@@ -87,6 +87,33 @@ TEST_F(ToolService, Documents)
     EXPECT_EQ(client.post("/tools/polyfit.xml?x", "0&1,2&3,4").body, declaration + R"(<polyfit order="0">3</polyfit>)");
 }
 
+// A picture many times larger than what the server draws at a time comes out byte for byte,
+// under its whole length and without chunks, to 1.1 and 1.0 clients alike; the connection
+// goes on after it, and a bad part far behind the first bytes still answers the error page.
+TEST_F(ToolService, LargePictures)
+{
+    const std::string target = "/tools/polySVG.xml?16384,100&0,0,1,1&polynomial=0.5&point=0.5,0.5";
+    std::string samples;
+    for (int i = 0; i < 16384; ++i)
+        samples += (i == 0 ? "" : " ") + std::to_string(i) + ",50";
+    const std::string expected = svg(
+        16384, 100, R"(<polyline points=")" + samples + R"(" )" + curve + R"(<circle cx="8192" cy="50" r="2" )" + dot);
+    for (const char* version : {"HTTP/1.1", "HTTP/1.0"}) {
+        HttpClient client(port);
+        const HttpReply reply = client.request("GET", target, {}, {}, version);
+        EXPECT_EQ(reply.status, 200u) << version;
+        EXPECT_FALSE(reply.chunked) << version;
+        EXPECT_EQ(reply.header("Content-Length"), std::to_string(expected.size())) << version;
+        EXPECT_EQ(reply.body, expected) << version;
+        EXPECT_EQ(reply.keepAlive, std::string(version) == "HTTP/1.1") << version;
+    }
+    HttpClient client(port);
+    EXPECT_EQ(client.get(target).body, expected);
+    const HttpReply failed = client.get(target + "&hline=x");
+    EXPECT_EQ(failed.status, 500u);
+    EXPECT_EQ(failed.body, serverErrorPage("/tools/polySVG.xml"));
+}
+
 TEST_F(ToolService, BadParametersAnswerTheServerErrorPage)
 {
     std::string manyCurves = "/tools/polySVG.xml?16384,1&0,0,1,1";

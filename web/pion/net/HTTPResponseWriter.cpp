@@ -137,10 +137,11 @@ void HTTPResponseWriter::sendPiece(bool final, WriteHandler handler)
 {
     auto data = std::make_shared<OutgoingData>();
     if (!head_sent_) {
-        chunked_ = response_.supportsChunks();
-        response_.deleteHeader(HTTPTypes::HEADER_CONTENT_LENGTH);
-        // Without chunks, only the end of the connection marks the end of the body.
-        if (!chunked_)
+        // A length set by the service makes the pieces plain parts of a body of that length.
+        const bool sized = response_.hasHeader(HTTPTypes::HEADER_CONTENT_LENGTH);
+        chunked_ = !sized && response_.supportsChunks();
+        // Without chunks or a length, only the end of the connection marks the end of the body.
+        if (!sized && !chunked_)
             connection_->setLifecycle(TCPConnection::LIFECYCLE_CLOSE);
         data->head = response_.headText();
         if (chunked_)

@@ -23,7 +23,9 @@ using HTTPResponseWriterPtr = boost::shared_ptr<HTTPResponseWriter>;
 // Builds and sends the response to one request. Text written with << or write is buffered
 // until it is sent, either as one response (send) or as chunks (sendChunk, then
 // sendFinalChunk). Chunks use chunked transfer coding for HTTP/1.1 clients; a 1.0 client gets
-// the plain bytes and the connection is closed at the end. Sending hands the buffered text to
+// the plain bytes and the connection is closed at the end. When the response's Content-Length
+// is set before the first chunk, the chunks are plain parts of a body of that length instead,
+// for every client, and the sender answers for their sum. Sending hands the buffered text to
 // the connection, so the buffer is empty afterwards.
 //
 // Handlers run on the connection's strand. The finished handler runs when the whole response
