@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace pion::net {
@@ -24,6 +25,8 @@ struct BudgetedBody {
         // Set before the body is read; without one nothing is taken.
         BodyBudget::SharePtr share;
         bool over_budget = false;
+        // Told of every piece of the body that comes, when set.
+        std::function<void()> arrived;
     };
 
     class reader {
@@ -49,6 +52,8 @@ struct BudgetedBody {
             }
             for (const auto buffer : boost::beast::buffers_range_ref(buffers))
                 body_.text.append(static_cast<const char*>(buffer.data()), buffer.size());
+            if (body_.arrived)
+                body_.arrived();
             ec = {};
             return extra;
         }

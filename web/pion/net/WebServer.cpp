@@ -246,27 +246,24 @@ void WebServer::readBody(const std::shared_ptr<RequestState>& state)
         return;
     }
     state->body_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(body_timeout_ms_.load());
-    readMoreBody(state);
+    // Each piece that comes gives the body more time, up to its deadline: a body that stalls
+    // is given up long before one that flows.
+    RequestState* const raw_state = state.get(); // the callback lives in the state
+    state->parser.get().body().arrived = [this, raw_state] { armBodyTimer(*raw_state); };
+    armBodyTimer(*state);
+    const TCPConnectionPtr& connection = state->connection;
+    http::async_read(
+        connection->getSocket(), connection->getReadBuffer(), state->parser,
+        boost::asio::bind_executor(connection->getStrand(), [this, state](const boost::system::error_code& ec,
+                                                                          std::size_t) { onBody(state, ec); }));
 }
 
-// Piece by piece, so that each piece that comes gives the body more time, up to its deadline:
-// a body that stalls is given up long before one that flows.
-void WebServer::readMoreBody(const std::shared_ptr<RequestState>& state)
+void WebServer::armBodyTimer(RequestState& state)
 {
-    const TCPConnectionPtr& connection = state->connection;
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(state->body_deadline - std::chrono::steady_clock::now());
-    connection->armTimer(std::max(std::chrono::milliseconds(0),
-                                  std::min(left, std::chrono::milliseconds(body_stall_timeout_ms_.load()))));
-    http::async_read_some(connection->getSocket(), connection->getReadBuffer(), state->parser,
-                          boost::asio::bind_executor(
-                              connection->getStrand(), [this, state](const boost::system::error_code& ec, std::size_t) {
-                                  if (!ec && !state->parser.is_done() && state->connection->is_open()) {
-                                      readMoreBody(state);
-                                  } else {
-                                      onBody(state, ec);
-                                  }
-                              }));
+        std::chrono::duration_cast<std::chrono::milliseconds>(state.body_deadline - std::chrono::steady_clock::now());
+    state.connection->armTimer(std::max(std::chrono::milliseconds(0),
+                                        std::min(left, std::chrono::milliseconds(body_stall_timeout_ms_.load()))));
 }
 
 void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec)

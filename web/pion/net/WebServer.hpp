@@ -82,7 +82,7 @@ private:
     void readRequest(const TCPConnectionPtr& connection);
     void onHeader(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
     void readBody(const std::shared_ptr<RequestState>& state);
-    void readMoreBody(const std::shared_ptr<RequestState>& state);
+    void armBodyTimer(RequestState& state);
     void onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
     void handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection);
     void callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection);
