@@ -14,11 +14,11 @@ using pion::net::HTTPTypes;
 
 namespace {
 
-// Steps until the text holds a piece or the picture is complete; false then.
-bool drawPiece(SvgPicture& picture)
+// Steps until the text holds `bytes` or the picture is complete; false then.
+bool drawPiece(SvgPicture& picture, std::size_t bytes)
 {
     bool more = true;
-    while (more && picture.text().size() < PictureReply::PIECE_BYTES)
+    while (more && picture.text().size() < bytes)
         more = picture.step();
     return more;
 }
@@ -36,7 +36,7 @@ void PictureReply::send(const pion::net::HTTPRequestPtr& request, const pion::ne
                         std::string_view parameters)
 {
     SvgPicture measured(parameters);
-    if (!drawPiece(measured)) {
+    if (!drawPiece(measured, WHOLE_BYTES)) {
         const pion::net::HTTPResponseWriterPtr writer = pion::net::HTTPResponseWriter::create(connection, *request);
         writer->getResponse().setContentType(HTTPTypes::CONTENT_TYPE_XML);
         writer->writeShared(std::make_shared<const std::string>(std::move(measured.text())));
@@ -58,7 +58,7 @@ void PictureReply::sendNextPiece()
 {
     bool more = false;
     try {
-        more = drawPiece(picture_);
+        more = drawPiece(picture_, PIECE_BYTES);
     } catch (const std::exception& e) {
         // The same parameters were drawn whole before; only a lack of memory comes here. The
         // client sees the body cut short of its length.

@@ -92,12 +92,17 @@ TEST_F(ToolService, Documents)
 // goes on after it, and a bad part far behind the first bytes still answers the error page.
 TEST_F(ToolService, LargePictures)
 {
-    const std::string target = "/tools/polySVG.xml?16384,100&0,0,1,1&polynomial=0.5&point=0.5,0.5";
+    // Some 1.7 MB, from a circle and twelve curves of 16384 columns.
+    std::string target = "/tools/polySVG.xml?16384,100&0,0,1,1&point=0.5,0.5";
     std::string samples;
     for (int i = 0; i < 16384; ++i)
         samples += (i == 0 ? "" : " ") + std::to_string(i) + ",50";
-    const std::string expected = svg(
-        16384, 100, R"(<polyline points=")" + samples + R"(" )" + curve + R"(<circle cx="8192" cy="50" r="2" )" + dot);
+    std::string drawings = R"(<circle cx="8192" cy="50" r="2" )" + dot;
+    for (int i = 0; i < 12; ++i) {
+        target += "&polynomial=0.5";
+        drawings += R"(<polyline points=")" + samples + R"(" )" + curve;
+    }
+    const std::string expected = svg(16384, 100, drawings);
     for (const char* version : {"HTTP/1.1", "HTTP/1.0"}) {
         HttpClient client(port);
         const HttpReply reply = client.request("GET", target, {}, {}, version);
