@@ -99,14 +99,17 @@ protected:
         return count;
     }
 
-    // Waits until the server has started `count` times and serves again.
+    // Waits until the server has started `count` times and serves again with the services of
+    // that start.
     void waitForStart(int count) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (starts() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(starts(), count);
-        server->waitUntilListening();
+        // The port stays bound across a restart, so a connection is taken at once; the answer
+        // comes only once the new pass has loaded its services.
+        ASSERT_TRUE(httpGet(port, "/config"));
     }
 
     std::string ini() const { return readFile(sandbox.iniFile()); }
