@@ -7,9 +7,9 @@
 // Line limit: 38400 baud at 10 bits a byte is 3,840 bytes/s for both directions together
 // (the line is half-duplex, RTS is raised while the host sends).
 
-#include "Device.h"
-#include "DeviceModel.h"
-#include "Emulator.h"
+#include "device/Device.h"
+#include "tools/emulator/DeviceModel.h"
+#include "tools/emulator/Emulator.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 // size of the recording.
 //
 //   bench_documents_export [runs=7]
-#include "MeasurementExport.h"
+#include "documents/MeasurementExport.h"
 
 #include "movra/xml/node.h"
 #include "movra/xml/oxmlstream.h"

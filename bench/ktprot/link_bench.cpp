@@ -11,11 +11,11 @@
 //   bench/ktprot/run.sh, or
 //   bench_ktprot_link --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "CountingNew.h"
-#include "Emulator.h"
-#include "LinkFrames.h"
+#include "ktprot/Protocol.h"
 #include "movra/io/serialinterface.h"
-#include "Protocol.h"
+#include "tests/support/CountingNew.h"
+#include "tests/support/LinkFrames.h"
+#include "tools/emulator/Emulator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // milliseconds the device ignores the next --silence-count requests (enough of them make the
 // host give the link up). Prints the terminal's path and serves until standard input closes.
 
-#include "DeviceModel.h"
-#include "Emulator.h"
+#include "tools/emulator/DeviceModel.h"
+#include "tools/emulator/Emulator.h"
 
 #include <atomic>
 #include <chrono>

@@ -5,10 +5,10 @@
 // pseudo-terminal (a real read exchange per sample) and against a device without a line,
 // whose sample costs no exchange at all.
 
-#include "Device.h"
-#include "DeviceDescription.h"
-#include "DeviceModel.h"
-#include "Emulator.h"
+#include "device/Device.h"
+#include "tools/emulator/DeviceDescription.h"
+#include "tools/emulator/DeviceModel.h"
+#include "tools/emulator/Emulator.h"
 
 #include <boost/filesystem/operations.hpp>
 

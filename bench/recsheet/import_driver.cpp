@@ -5,8 +5,8 @@
 // once more, and prints the seconds of that call as a last figure: the import's own work once
 // the process has used that much memory before (the heap keeps what the first session freed;
 // the session's large stores are mapped anew, from pages the system has just had back).
-#include "Converter.h"
-#include "Interfaces.h"
+#include "recsheet/core/Converter.h"
+#include "recsheet/core/Interfaces.h"
 
 #include <chrono>
 #include <cstdio>

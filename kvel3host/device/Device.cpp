@@ -2,15 +2,15 @@
 
 #include "Device.h"
 
-#include "ConfigurationDecoder.h"
 #include "DeviceTrace.h"
+#include "tree/ConfigurationDecoder.h"
 
-#include "LinkCommands.h"
+#include "ktprot/LinkCommands.h"
+#include "ktprot/Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/hexdump.h"
 #include "movra/io/macaddress.h"
 #include "movra/io/serialinterface.h"
-#include "Protocol.h"
 
 #include <algorithm>
 #include <cstdlib>

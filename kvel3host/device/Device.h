@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Bank.h"
-#include "EntryDescription.h"
-#include "Folder.h"
-#include "Logger.h"
+#include "recording/Logger.h"
+#include "tree/Bank.h"
+#include "tree/EntryDescription.h"
+#include "tree/Folder.h"
 
 #include <boost/thread/recursive_mutex.hpp>
 

@@ -4,17 +4,17 @@
 #include "Device.h"
 
 #include "DeviceTrace.h"
-#include "NodeWriter.h"
-#include "RangeWalk.h"
-#include "RowWord.h"
-#include "TimeText.h"
+#include "documents/TimeText.h"
+#include "movra/xml/nodewriter.h"
+#include "tree/RangeWalk.h"
+#include "tree/RowWord.h"
 
-#include "LinkCommands.h"
+#include "ktprot/LinkCommands.h"
+#include "ktprot/Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlbasestream.h"
-#include "Protocol.h"
-#include "TypeCodes.h"
+#include "typecodes/TypeCodes.h"
 
 #include <algorithm>
 #include <iostream>
@@ -201,7 +201,7 @@ void Device::writeStatus(movra::xml::oxmlbasestream& out)
 {
     Lock lock(mutex);
     const std::string now = universalDateTime();
-    NodeWriter(out)
+    movra::xml::NodeWriter(out)
         .start("deviceStatus")
         .attribute("status", link ? "connected" : "disconnected")
         .attribute("port", portName)

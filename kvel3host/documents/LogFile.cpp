@@ -1,7 +1,7 @@
 #include "LogFile.h"
 
 #include "LogFileLayout.h"
-#include "NodeWriter.h"
+#include "movra/xml/nodewriter.h"
 #include "WholeWrites.h"
 
 #include <cerrno>
@@ -13,7 +13,7 @@ LogFile::LogFile(const boost::filesystem::path& file, const std::vector<std::str
     : file_(file), out_(pending_, true)
 {
     out_.writeDeclaration(movra::xml::document());
-    NodeWriter writer(out_);
+    movra::xml::NodeWriter writer(out_);
     writer.start(logfile::samples).text("\n");
     for (const std::string& path : paths)
         writer.start(logfile::value).attribute(logfile::path, path).end().text("\n");
@@ -34,13 +34,13 @@ std::error_code LogFile::begin()
 
 std::error_code LogFile::writeRow(const std::string& dtime, const std::string& values)
 {
-    NodeWriter(out_).start(logfile::row).attribute(logfile::dtime, dtime).text(values).end().text("\n");
+    movra::xml::NodeWriter(out_).start(logfile::row).attribute(logfile::dtime, dtime).text(values).end().text("\n");
     return commit();
 }
 
 std::error_code LogFile::close()
 {
-    NodeWriter(out_).end();
+    movra::xml::NodeWriter(out_).end();
     out_.writeEndDocument();
     const std::error_code error = commit();
     if (fd_ >= 0)

@@ -1,13 +1,13 @@
 #include "ConfigService.h"
 
 #include "ConfigLocation.h"
-#include "DocumentReply.h"
-#include "EventLogFront.h"
+#include "documents/TimeText.h"
 #include "HostTrace.h"
-#include "MeasureTrace.h"
-#include "NodeWriter.h"
+#include "measure/DocumentReply.h"
+#include "measure/MeasureTrace.h"
+#include "movra/xml/nodewriter.h"
+#include "recording/EventLogFront.h"
 #include "ServerControl.h"
-#include "TimeText.h"
 
 #include "movra/config/registry_key.h"
 #include "movra/config/setting.h"
@@ -221,7 +221,7 @@ void changeConfiguration(std::string_view body)
     }
 }
 
-void writeSerialPorts(NodeWriter& out)
+void writeSerialPorts(movra::xml::NodeWriter& out)
 {
     try {
         const movra::config::RegistryKey key(serialPortKeyPath, true);
@@ -235,7 +235,7 @@ void writeSerialPorts(NodeWriter& out)
     }
 }
 
-void writePortAssignments(NodeWriter& out)
+void writePortAssignments(movra::xml::NodeWriter& out)
 {
     try {
         std::lock_guard<std::mutex> held(serverConfigMutex());
@@ -280,7 +280,7 @@ void ConfigService::handleConfigRequest(HTTPRequestPtr& request, TCPConnectionPt
         changeConfiguration(body);
 
     DocumentReply reply(true);
-    NodeWriter out(reply.writer);
+    movra::xml::NodeWriter out(reply.writer);
     out.start("config").attribute("datetime", localDateTime());
     writeSerialPorts(out);
     writePortAssignments(out);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Device.h"
+#include "device/Device.h"
 
+#include "measure/TracedWebService.h"
 #include "pion/net/HTTPRequest.hpp"
 #include "pion/net/TCPConnection.hpp"
-#include "TracedWebService.h"
 
 // The web service through which a browser page reassigns the serial ports of the
 // measurement services. Every request below its resource answers the same `config`

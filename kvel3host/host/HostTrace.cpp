@@ -1,7 +1,7 @@
 #include "HostTrace.h"
 
-#include "MeasureTrace.h"
-#include "ParameterMap.h"
+#include "measure/MeasureTrace.h"
+#include "measure/ParameterMap.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "ConfigLocation.h"
 #include "ControlSignals.h"
-#include "EventLogFront.h"
 #include "HostTrace.h"
 #include "ListeningPort.h"
 #include "OptionPath.h"
+#include "recording/EventLogFront.h"
 #include "ServerControl.h"
 #include "ServiceShell.h"
 #include "ServiceStatus.h"

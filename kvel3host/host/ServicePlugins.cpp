@@ -1,8 +1,8 @@
 #include "ServicePlugins.h"
 
 #include "ConfigService.h"
-#include "MeasureService.h"
-#include "ToolService.h"
+#include "measure/MeasureService.h"
+#include "measure/ToolService.h"
 
 #include "pion/PionPlugin.hpp"
 #include "pion/plugins/FileService.hpp"

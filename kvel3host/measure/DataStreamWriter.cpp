@@ -1,6 +1,6 @@
 #include "DataStreamWriter.h"
 
-#include "Device.h"
+#include "device/Device.h"
 #include "MeasureTrace.h"
 #include "ParameterParts.h"
 

@@ -1,9 +1,9 @@
 #include "DataXMLWriter.h"
 
-#include "Device.h"
+#include "device/Device.h"
+#include "documents/TimeText.h"
 #include "MeasureTrace.h"
-#include "NodeWriter.h"
-#include "TimeText.h"
+#include "movra/xml/nodewriter.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -38,7 +38,7 @@ void DataXMLWriter::writeHead()
     step = std::chrono::milliseconds(interval);
     next = start;
     xml.compact = true;
-    NodeWriter out(xml);
+    movra::xml::NodeWriter out(xml);
 
     movra::xml::document declaration;
     xml.writeDeclaration(declaration);
@@ -68,7 +68,7 @@ void DataXMLWriter::writeRow(const std::vector<std::string>& values, bool last)
         joined += values[i];
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    NodeWriter out(xml);
+    movra::xml::NodeWriter out(xml);
     out.start("row").attribute("dtime", durationText(elapsed.count())).text(joined).end().text(lineFeed);
     if (last) {
         out.end().text(lineFeed).end();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StringAppender.h"
+#include "documents/StringAppender.h"
 
 #include "movra/xml/oxmlstream.h"
 

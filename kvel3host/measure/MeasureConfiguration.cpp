@@ -1,11 +1,11 @@
 #include "MeasureService.h"
 
 #include "DocumentReply.h"
-#include "ItemPaths.h"
 #include "MeasureTrace.h"
+#include "movra/xml/nodewriter.h"
 #include "Multipart.h"
-#include "NodeWriter.h"
 #include "ParameterParts.h"
+#include "tree/ItemPaths.h"
 
 #include "movra/xml/chars.h"
 #include "movra/xml/failure.h"
@@ -97,7 +97,7 @@ void MeasureService::sendConfig(HTTPRequestPtr& request, TCPConnectionPtr& conne
     device.ensureConnected();
     DocumentReply reply(false);
     reply.writer.inlineText = true;
-    NodeWriter(reply.writer).start("ventaro-config").attribute("version", "2.1");
+    movra::xml::NodeWriter(reply.writer).start("ventaro-config").attribute("version", "2.1");
     std::string fileName;
     if (device.isConnected()) {
         // The name comes from the values held before the refresh below.
@@ -107,7 +107,7 @@ void MeasureService::sendConfig(HTTPRequestPtr& request, TCPConnectionPtr& conne
         device.handleUpdateRequests();
         device.writeStructure(reply.writer, true);
     }
-    NodeWriter(reply.writer).end();
+    movra::xml::NodeWriter(reply.writer).end();
     reply.send(request, connection, pion::net::HTTPTypes::CONTENT_TYPE_XML,
                {{"Content-Disposition", "attachment; filename=" + quotedString(fileName)}});
 }

@@ -1,9 +1,9 @@
 #include "MeasureService.h"
 
 #include "DocumentReply.h"
-#include "LogFileListing.h"
-#include "MeasurementFolderName.h"
-#include "NodeWriter.h"
+#include "documents/LogFileListing.h"
+#include "documents/MeasurementFolderName.h"
+#include "movra/xml/nodewriter.h"
 #include "ZdatDownload.h"
 
 #include "pion/net/HTTPTypes.hpp"
@@ -17,9 +17,9 @@ void MeasureService::sendLogfileList(HTTPRequestPtr& request, TCPConnectionPtr& 
 {
     boost::recursive_mutex::scoped_lock locked(device.mutex);
     DocumentReply reply(true);
-    NodeWriter(reply.writer).start("logfiles");
+    movra::xml::NodeWriter(reply.writer).start("logfiles");
     writeLogFiles(reply.writer, logFolder);
-    NodeWriter(reply.writer).end();
+    movra::xml::NodeWriter(reply.writer).end();
     reply.send(request, connection, pion::net::HTTPTypes::CONTENT_TYPE_XML);
 }
 

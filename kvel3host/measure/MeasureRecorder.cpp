@@ -1,10 +1,10 @@
 #include "MeasureService.h"
 
 #include "DocumentReply.h"
-#include "LogFileListing.h"
-#include "MeasurementFolderName.h"
+#include "documents/LogFileListing.h"
+#include "documents/MeasurementFolderName.h"
 #include "MeasureTrace.h"
-#include "NodeWriter.h"
+#include "movra/xml/nodewriter.h"
 #include "ParameterMap.h"
 
 #include "pion/net/HTTPTypes.hpp"
@@ -62,7 +62,7 @@ void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& con
     const std::string action = parameter(parameters, "action");
 
     DocumentReply reply(true);
-    NodeWriter out(reply.writer);
+    movra::xml::NodeWriter out(reply.writer);
     out.start("logger");
     if (!action.empty())
         out.attribute("action", action);

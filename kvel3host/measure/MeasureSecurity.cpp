@@ -1,11 +1,11 @@
 #include "MeasureService.h"
 
-#include "DeviceKey.h"
-#include "DeviceTrace.h"
+#include "device/DeviceKey.h"
+#include "device/DeviceTrace.h"
 #include "DocumentReply.h"
+#include "documents/TimeText.h"
 #include "MeasureTrace.h"
-#include "NodeWriter.h"
-#include "TimeText.h"
+#include "movra/xml/nodewriter.h"
 
 #include "movra/io/macaddress.h"
 
@@ -18,7 +18,7 @@ using pion::net::TCPConnectionPtr;
 
 namespace {
 
-void writeStateAttributes(NodeWriter& out, const char* status, Logger& logger)
+void writeStateAttributes(movra::xml::NodeWriter& out, const char* status, Logger& logger)
 {
     out.attribute("status", status)
         .attribute("recording", logger.isActive() ? "true" : "false")
@@ -32,7 +32,7 @@ void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& c
     using Lock = boost::recursive_mutex::scoped_lock;
     Lock locked(device.mutex);
     DocumentReply reply(true);
-    NodeWriter out(reply.writer);
+    movra::xml::NodeWriter out(reply.writer);
     out.start("security");
 
     if (!device.ensureConnected()) {

@@ -1,7 +1,7 @@
 #include "MeasureService.h"
 
 #include "MeasureTrace.h"
-#include "NodeWriter.h"
+#include "movra/xml/nodewriter.h"
 #include "ParameterParts.h"
 #include "ValueReply.h"
 
@@ -177,9 +177,9 @@ void writeValueReply(Device& device, ValueReply& reply, const char* name, const 
     writeStatusElements(device, reply);
     if (!device.isConnected())
         return;
-    NodeWriter(reply.writer).start(name);
+    movra::xml::NodeWriter(reply.writer).start(name);
     device.writeValues(reply.writer, ids);
-    NodeWriter(reply.writer).end();
+    movra::xml::NodeWriter(reply.writer).end();
 }
 
 } // namespace
@@ -206,9 +206,9 @@ void MeasureService::sendStructure(HTTPRequestPtr& request, TCPConnectionPtr& co
     }
     writeStatusElements(device, reply);
     if (device.isConnected()) {
-        NodeWriter(reply.writer).start("structure");
+        movra::xml::NodeWriter(reply.writer).start("structure");
         device.writeStructure(reply.writer, false);
-        NodeWriter(reply.writer).end();
+        movra::xml::NodeWriter(reply.writer).end();
     }
     reply.send();
 }
@@ -227,10 +227,10 @@ void MeasureService::handleLookup(HTTPRequestPtr& request, TCPConnectionPtr& con
     if (!device.isConnected()) {
         traceLookupNotConnected(std::cerr);
     } else {
-        NodeWriter(reply.writer).start("lookup");
+        movra::xml::NodeWriter(reply.writer).start("lookup");
         for (const std::string& path : parts)
             device.writeLookup(reply.writer, path);
-        NodeWriter(reply.writer).end();
+        movra::xml::NodeWriter(reply.writer).end();
     }
     reply.send();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pion/net/HTTPRequest.hpp"
-#include "RecordingTrace.h"
+#include "recording/RecordingTrace.h"
 
 #include <cstddef>
 #include <cstdint>

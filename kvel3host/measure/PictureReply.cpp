@@ -1,6 +1,6 @@
 #include "PictureReply.h"
 
-#include "EventLogFront.h"
+#include "recording/EventLogFront.h"
 
 #include "pion/net/HTTPTypes.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NodeWriter.h"
-#include "StringAppender.h"
+#include "documents/StringAppender.h"
+#include "movra/xml/nodewriter.h"
 
 #include "movra/xml/oxmlstream.h"
 
@@ -74,5 +74,5 @@ private:
     StringAppender appender_{text_};
     std::ostream stream_{&appender_};
     movra::xml::oxmlstream writer_{stream_, true};
-    NodeWriter nodes_{writer_};
+    movra::xml::NodeWriter nodes_{writer_};
 };

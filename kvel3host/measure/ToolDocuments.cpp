@@ -1,7 +1,7 @@
 // The fit document of the tool service, and its number lists.
 #include "ToolService.h"
 
-#include "NodeWriter.h"
+#include "movra/xml/nodewriter.h"
 #include "ToolNumbers.h"
 
 #include "movra/math/polyfit.h"
@@ -63,5 +63,5 @@ void ToolService::polyfit(movra::xml::oxmlbasestream& out, const Parts& parts)
             text += ' ';
         text += exactText(coefficient);
     }
-    NodeWriter(out).start("polyfit").attribute("order", degree).text(text).end();
+    movra::xml::NodeWriter(out).start("polyfit").attribute("order", degree).text(text).end();
 }

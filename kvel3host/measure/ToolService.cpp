@@ -1,10 +1,10 @@
 #include "ToolService.h"
 
 #include "DocumentReply.h"
-#include "EventLogFront.h"
 #include "MeasureTrace.h"
 #include "ParameterParts.h"
 #include "PictureReply.h"
+#include "recording/EventLogFront.h"
 
 #include "pion/net/ErrorPage.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"

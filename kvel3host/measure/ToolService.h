@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Device.h"
+#include "device/Device.h"
 
 #include "movra/xml/oxmlbasestream.h"
 #include "pion/net/HTTPRequest.hpp"

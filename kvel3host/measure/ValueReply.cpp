@@ -1,6 +1,6 @@
 #include "ValueReply.h"
 
-#include "NodeWriter.h"
+#include "movra/xml/nodewriter.h"
 
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/HTTPTypes.hpp"
@@ -10,7 +10,7 @@ ValueReply::ValueReply(const pion::net::HTTPRequestPtr& request, const pion::net
 {
     movra::xml::document declaration;
     writer.writeDeclaration(declaration);
-    NodeWriter(writer).start("xmeasure").attribute("version", "2.1");
+    movra::xml::NodeWriter(writer).start("xmeasure").attribute("version", "2.1");
 }
 
 void ValueReply::send()

@@ -1,9 +1,9 @@
 #include "ZdatDownload.h"
 
+#include "documents/StickyEndBuffer.h"
+#include "documents/Summary.h"
 #include "MeasureTrace.h"
-#include "NodeWriter.h"
-#include "StickyEndBuffer.h"
-#include "Summary.h"
+#include "movra/xml/nodewriter.h"
 
 #include <iostream>
 #include <memory>
@@ -23,7 +23,7 @@ ZdatDownload::ZdatDownload(const std::optional<boost::filesystem::path>& folder)
     out.text.reserve(pieceReserve);
     movra::xml::document declaration;
     out.writer.writeDeclaration(declaration);
-    NodeWriter(out.writer).start("zdat").attribute("version", "2.1");
+    movra::xml::NodeWriter(out.writer).start("zdat").attribute("version", "2.1");
     if (folder) {
         body.emplace(out, *folder);
     } else {
@@ -51,7 +51,7 @@ void ZdatDownload::writePiece()
     while (!ended && out.text.size() < pieceSize) {
         if (body && body->writeNext())
             continue;
-        NodeWriter(out.writer).end();
+        movra::xml::NodeWriter(out.writer).end();
         out.writer.writeEndDocument();
         out.writer.flush();
         ended = true;

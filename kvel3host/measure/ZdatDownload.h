@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CompactText.h"
-#include "MeasurementExport.h"
+#include "documents/CompactText.h"
+#include "documents/MeasurementExport.h"
 
 #include "pion/net/HTTPRequest.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"

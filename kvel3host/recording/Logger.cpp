@@ -1,8 +1,8 @@
 #include "Logger.h"
 
-#include "LogFileListing.h"
-#include "MeasurementExport.h"
-#include "NodeWriter.h"
+#include "documents/LogFileListing.h"
+#include "documents/MeasurementExport.h"
+#include "movra/xml/nodewriter.h"
 
 #include <utility>
 
@@ -96,7 +96,7 @@ boost::filesystem::path Logger::recordingFolder()
 void Logger::writeStatus(movra::xml::oxmlbasestream& out)
 {
     boost::recursive_mutex::scoped_lock lock(mutex);
-    NodeWriter w(out);
+    movra::xml::NodeWriter w(out);
     w.start("loggerStatus");
     if (isActive()) {
         w.attribute("active", "true")

@@ -2,14 +2,14 @@
 
 #include "Logger.h"
 
-#include "Device.h"
-#include "ItemPaths.h"
-#include "LogFile.h"
-#include "NewMeasurementFolder.h"
+#include "device/Device.h"
+#include "documents/LogFile.h"
+#include "documents/NewMeasurementFolder.h"
+#include "documents/Summary.h"
+#include "documents/TimeText.h"
 #include "RecordingStartFiles.h"
 #include "RecordingTrace.h"
-#include "Summary.h"
-#include "TimeText.h"
+#include "tree/ItemPaths.h"
 #include "WriteTrouble.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>

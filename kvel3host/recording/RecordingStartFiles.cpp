@@ -1,16 +1,16 @@
 #include "RecordingStartFiles.h"
 
-#include "Device.h"
+#include "device/Device.h"
+#include "documents/TimeText.h"
+#include "documents/XmlDocumentFile.h"
+#include "movra/xml/nodewriter.h"
 #include "movra/xml/oxmlstream.h"
-#include "NodeWriter.h"
-#include "TimeText.h"
-#include "XmlDocumentFile.h"
 
 std::error_code writeMeasurementFile(const boost::filesystem::path& folder, const boost::posix_time::ptime& startTime,
                                      int msInterval, int sampleCount)
 {
     return writeXmlDocumentFile(folder / "measurement.xml", [&](movra::xml::oxmlstream& out) {
-        NodeWriter(out)
+        movra::xml::NodeWriter(out)
             .start("measurement")
             .attribute("time", universalIsoTime(startTime))
             .attribute("localtime", extendedIsoTime(toLocalTime(startTime)))
@@ -23,7 +23,7 @@ std::error_code writeMeasurementFile(const boost::filesystem::path& folder, cons
 std::error_code writeStructureFile(const boost::filesystem::path& folder, Device& device)
 {
     return writeXmlDocumentFile(folder / "structure.xml", [&](movra::xml::oxmlstream& out) {
-        NodeWriter writer(out);
+        movra::xml::NodeWriter writer(out);
         writer.start("structure");
         device.writeStructure(out, false);
         writer.end();

@@ -1,7 +1,7 @@
 #include "Bank.h"
 
-#include "LinkCommands.h"
-#include "Protocol.h"
+#include "ktprot/LinkCommands.h"
+#include "ktprot/Protocol.h"
 #include "TreeTrace.h"
 
 #include <algorithm>

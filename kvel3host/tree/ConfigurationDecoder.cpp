@@ -3,7 +3,7 @@
 #include "Data.h"
 #include "ItemPaths.h"
 #include "TreeTrace.h"
-#include "TypeCodes.h"
+#include "typecodes/TypeCodes.h"
 
 #include <iostream>
 

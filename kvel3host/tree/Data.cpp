@@ -1,7 +1,7 @@
 #include "Data.h"
 
 #include "TreeTrace.h"
-#include "TypeCodes.h"
+#include "typecodes/TypeCodes.h"
 
 #include <boost/lexical_cast.hpp>
 

@@ -1,6 +1,6 @@
 #include "Folder.h"
 
-#include "NodeWriter.h"
+#include "movra/xml/nodewriter.h"
 #include "TreeTrace.h"
 
 #include "movra/xml/attributemap.h"
@@ -37,7 +37,7 @@ bool Folder::isFolder() const
 void Folder::writeStructure(movra::xml::oxmlbasestream& out, const std::vector<std::string>& names,
                             bool valuesOnly) const
 {
-    NodeWriter w(out);
+    movra::xml::NodeWriter w(out);
     w.start("folder").attribute("name", nameIn(names));
     for (const FolderEntry& child : children)
         child.writeStructure(out, names, valuesOnly);

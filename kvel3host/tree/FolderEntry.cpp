@@ -1,6 +1,6 @@
 #include "FolderEntry.h"
 
-#include "NodeWriter.h"
+#include "movra/xml/nodewriter.h"
 
 #include "movra/xml/ixmlbasestream.h"
 
@@ -57,7 +57,7 @@ const std::string& FolderEntry::nameIn(const std::vector<std::string>& names) co
 void FolderEntry::writeStructure(movra::xml::oxmlbasestream& out, const std::vector<std::string>& names,
                                  bool valuesOnly) const
 {
-    NodeWriter w(out);
+    movra::xml::NodeWriter w(out);
     if (valuesOnly) {
         if (inConfigurationBank(bankNumber))
             w.start("data").attribute("name", nameIn(names)).text(getValueString()).end();
@@ -89,7 +89,7 @@ void FolderEntry::loadValues(movra::xml::ixmlbasestream& in, const std::vector<s
 
 void FolderEntry::writeLookup(movra::xml::oxmlbasestream& out, const std::string& path) const
 {
-    NodeWriter(out)
+    movra::xml::NodeWriter(out)
         .start("data")
         .attribute("path", path)
         .attribute("type", type)
@@ -103,7 +103,7 @@ void FolderEntry::writeLookup(movra::xml::oxmlbasestream& out, const std::string
 
 void FolderEntry::writeValue(movra::xml::oxmlbasestream& out) const
 {
-    NodeWriter(out).start("data").attribute("id", itemId).text(getValueString()).end();
+    movra::xml::NodeWriter(out).start("data").attribute("id", itemId).text(getValueString()).end();
 }
 
 void FolderEntry::requestUpdate()

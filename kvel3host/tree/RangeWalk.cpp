@@ -1,6 +1,6 @@
 #include "RangeWalk.h"
 
-#include "Protocol.h"
+#include "ktprot/Protocol.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "DpDescription.h"
 
-#include "TypeCodes.h"
+#include "typecodes/TypeCodes.h"
 
 #include <boost/lexical_cast.hpp>
 

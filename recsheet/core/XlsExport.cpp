@@ -7,9 +7,9 @@
 #include "Texts.h"
 #include "ValueText.h"
 
-#include "Error.h"
-#include "Limits.h"
-#include "Workbook.h"
+#include "xls/Error.h"
+#include "xls/Limits.h"
+#include "xls/Workbook.h"
 
 #include <cmath>
 #include <iterator>

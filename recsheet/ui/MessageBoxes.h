@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Interfaces.h"
+#include "recsheet/core/Interfaces.h"
 
 class QWidget;
 

@@ -1,8 +1,8 @@
 #include "TFormMain.h"
 
-#include "CommandLine.h"
-#include "ExportTexts.h"
 #include "QtText.h"
+#include "recsheet/core/CommandLine.h"
+#include "recsheet/core/ExportTexts.h"
 #include "SpecialFolder.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ElidedLabel.h"
-#include "Interfaces.h"
+#include "recsheet/core/Interfaces.h"
 
 #include <QDialog>
 

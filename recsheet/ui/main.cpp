@@ -2,10 +2,10 @@
 // main window, which needs a display. With arguments it converts the files they name and
 // ends, showing no main window; without a display it writes progress and messages to
 // standard error, and a question that nobody can answer takes the answer No.
-#include "CommandLine.h"
-#include "Console.h"
-#include "Display.h"
 #include "MessageBoxes.h"
+#include "recsheet/core/CommandLine.h"
+#include "recsheet/core/Console.h"
+#include "recsheet/core/Display.h"
 #include "TFormMain.h"
 #include "TFormProgress.h"
 

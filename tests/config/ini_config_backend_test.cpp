@@ -3,7 +3,7 @@
 #include "movra/config/make_config_backend.h"
 #include "movra/config/setting.h"
 
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "movra/config/registry_error.h"
 #include "movra/config/registry_key.h"
 
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

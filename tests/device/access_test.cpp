@@ -1,7 +1,7 @@
 // Data access on a Device connected to the emulated device: range frames and their
 // budgets, replies of the wrong length, lookups, value texts, status and configuration load.
 
-#include "EmulatedDevice.h"
+#include "tests/support/EmulatedDevice.h"
 
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlstream.h"

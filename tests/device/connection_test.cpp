@@ -1,8 +1,8 @@
 // Connecting a Device to the emulated device: the traffic of a connection, the decoded
 // tree, login, recovery from link faults and the handling of malformed tables.
 
-#include "ConfigurationDecoder.h"
-#include "EmulatedDevice.h"
+#include "tests/support/EmulatedDevice.h"
+#include "tree/ConfigurationDecoder.h"
 
 #include "movra/xml/oxmlstream.h"
 

@@ -1,7 +1,7 @@
 // The emulated device described by a file, read out by a Device; errors of the file format;
 // the line faults that the host must ride out.
 
-#include "EmulatedDevice.h"
+#include "tests/support/EmulatedDevice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Several threads on one Device: exchanges, value writes, status, lookups across
 // reconnects, and a caller that holds the Device lock around a sequence of calls.
 
-#include "EmulatedDevice.h"
+#include "tests/support/EmulatedDevice.h"
 
 #include "movra/xml/oxmlstream.h"
 

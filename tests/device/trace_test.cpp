@@ -1,4 +1,4 @@
-#include "DeviceTrace.h"
+#include "device/DeviceTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "documents_support.h"
 
-#include "StickyEndBuffer.h"
-#include "XmlCopy.h"
-#include "XmlFileReader.h"
+#include "documents/StickyEndBuffer.h"
+#include "documents/XmlCopy.h"
+#include "documents/XmlFileReader.h"
 
 #include "movra/xml/ixmlstream.h"
 #include "movra/xml/node.h"

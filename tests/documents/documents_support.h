@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include "movra/xml/oxmlstream.h"
 

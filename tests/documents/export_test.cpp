@@ -1,7 +1,7 @@
 #include "documents_support.h"
 
-#include "MeasurementBodies.h"
-#include "MeasurementExport.h"
+#include "documents/MeasurementExport.h"
+#include "tests/support/MeasurementBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "documents_support.h"
 
-#include "MeasurementFolderName.h"
+#include "documents/MeasurementFolderName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "documents_support.h"
 
-#include "MeasurementExport.h"
+#include "documents/MeasurementExport.h"
 
 #include <gtest/gtest.h>
 

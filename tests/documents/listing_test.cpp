@@ -1,7 +1,7 @@
 #include "documents_support.h"
 
-#include "FolderSize.h"
-#include "LogFileListing.h"
+#include "documents/FolderSize.h"
+#include "documents/LogFileListing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

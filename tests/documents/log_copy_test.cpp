@@ -2,11 +2,11 @@
 // bytes for every file, whatever it holds and wherever it was cut off.
 #include "documents_support.h"
 
-#include "CompactText.h"
-#include "LogFileCopy.h"
-#include "StickyEndBuffer.h"
-#include "XmlCopy.h"
-#include "XmlFileReader.h"
+#include "documents/CompactText.h"
+#include "documents/LogFileCopy.h"
+#include "documents/StickyEndBuffer.h"
+#include "documents/XmlCopy.h"
+#include "documents/XmlFileReader.h"
 
 #include "movra/xml/node.h"
 

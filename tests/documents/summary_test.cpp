@@ -1,6 +1,6 @@
 #include "documents_support.h"
 
-#include "Summary.h"
+#include "documents/Summary.h"
 
 #include <gtest/gtest.h>
 

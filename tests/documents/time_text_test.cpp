@@ -1,6 +1,6 @@
 // The time texts of folder names, documents and rows.
 
-#include "TimeText.h"
+#include "documents/TimeText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 //
 // Input: one byte n, then n bytes of name table, then the structure description.
 
-#include "ConfigurationDecoder.h"
+#include "tree/ConfigurationDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,11 +2,11 @@
 // the length less one (times 64 with bit 6, so that frames can outgrow the buffer),
 // bit 7 the read uses up the time left; 0x7F is a failed read.
 
-#include "ScriptedPort.h"
+#include "tests/support/ScriptedPort.h"
 
-#include "Frames.h"
+#include "ktprot/Protocol.h"
 #include "movra/exception/io_error.h"
-#include "Protocol.h"
+#include "tools/emulator/Frames.h"
 
 #include <cstdlib>
 #include <iostream>

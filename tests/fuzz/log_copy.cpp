@@ -3,11 +3,11 @@
 // options: put the recorder's head in front (so that most inputs reach the elements), repeat
 // the rest until the file spans a few buffers (so that elements cross the buffer's end), give
 // the writer an element still open, and copy a cut-off copy of the file after it.
-#include "CompactText.h"
-#include "LogFileCopy.h"
-#include "StickyEndBuffer.h"
-#include "XmlCopy.h"
-#include "XmlFileReader.h"
+#include "documents/CompactText.h"
+#include "documents/LogFileCopy.h"
+#include "documents/StickyEndBuffer.h"
+#include "documents/XmlCopy.h"
+#include "documents/XmlFileReader.h"
 
 #include "movra/xml/node.h"
 

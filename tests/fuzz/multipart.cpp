@@ -1,6 +1,6 @@
 // The multipart parser on arbitrary input: every part must lie inside the body, just
 // before a delimiter, and its headers must come from the part's own lines.
-#include "Multipart.h"
+#include "measure/Multipart.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // with the converter's number reading and with strtod in the "C" locale: the results must
 // be the same to the last bit, and a text the quick way takes must be a number strtod reads
 // whole.
-#include "NumberText.h"
+#include "recsheet/core/NumberText.h"
 
 #include <clocale>
 #include <cstddef>

@@ -2,9 +2,9 @@
 // with an exception that the service turns into its error page; no other end, a document
 // never grows far beyond what the picture's limits allow, and no step of a picture writes
 // more than a bounded piece.
-#include "ParameterParts.h"
-#include "SvgPicture.h"
-#include "ToolService.h"
+#include "measure/ParameterParts.h"
+#include "measure/SvgPicture.h"
+#include "measure/ToolService.h"
 
 #include "movra/xml/oxmlstream.h"
 

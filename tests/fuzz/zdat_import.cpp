@@ -1,8 +1,8 @@
 // Imports arbitrary bytes as a zdat document, twice into one session (as a conversion of
 // two files does), then checks that every description pointer of the session points into
 // its own list and that the value counts add up to the values stored.
-#include "Converter.h"
-#include "Interfaces.h"
+#include "recsheet/core/Converter.h"
+#include "recsheet/core/Interfaces.h"
 
 #include "movra/xml/failure.h"
 

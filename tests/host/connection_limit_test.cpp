@@ -1,9 +1,9 @@
 // The server binary against clients that open more connections than it has descriptors for:
 // it neither spins nor floods its trace, keeps the limit that server.ini sets, and serves
 // again when the connections are gone.
-#include "HttpClient.h"
-#include "Sandbox.h"
-#include "ServerProcess.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 

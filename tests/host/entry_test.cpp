@@ -1,6 +1,6 @@
-#include "HttpClient.h"
-#include "Sandbox.h"
-#include "ServerProcess.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/ServerProcess.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

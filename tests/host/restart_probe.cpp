@@ -4,9 +4,9 @@
 // query "quit" it asks for the shutdown first and then for the restart.
 // "MeasureService" is replaced by a service that answers every request with the options it
 // was given, one "name=value" line each, in the order given.
-#include "ConfigLocation.h"
-#include "ProgramEntry.h"
-#include "ServerControl.h"
+#include "host/ConfigLocation.h"
+#include "host/ProgramEntry.h"
+#include "host/ServerControl.h"
 
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/WebService.hpp"

@@ -1,6 +1,6 @@
-#include "HttpClient.h"
-#include "Sandbox.h"
-#include "ServerProcess.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/ServerProcess.h"
 
 #include "movra/config/ini_config_backend.h"
 

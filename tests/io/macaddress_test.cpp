@@ -1,5 +1,5 @@
 #include "movra/io/macaddress.h"
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

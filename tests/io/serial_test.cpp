@@ -1,6 +1,6 @@
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The link over a real serial port (a pseudo-terminal) against the device emulator,
 // with the emulator's faults.
 
-#include "Emulator.h"
-#include "EmulatorProcess.h"
-#include "LinkFrames.h"
+#include "ktprot/Protocol.h"
 #include "movra/exception/io_error.h"
 #include "movra/io/serialinterface.h"
-#include "Protocol.h"
-#include "ScratchDir.h"
+#include "tests/support/EmulatorProcess.h"
+#include "tests/support/LinkFrames.h"
+#include "tests/support/ScratchDir.h"
+#include "tools/emulator/Emulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Building, sending, receiving and checking a frame allocate nothing: global operator new
 // is replaced (CountingNew.cpp) and counts the calls made on the calling thread.
 
-#include "CountingNew.h"
-#include "Emulator.h"
+#include "ktprot/Protocol.h"
 #include "movra/io/serialinterface.h"
-#include "Protocol.h"
+#include "tests/support/CountingNew.h"
+#include "tools/emulator/Emulator.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // frame check, the exchange and the error limit. Expected frames are built with the
 // emulator's framing, which shares no code with the link.
 
-#include "LinkFrames.h"
-#include "ScriptedPort.h"
+#include "tests/support/LinkFrames.h"
+#include "tests/support/ScriptedPort.h"
 
-#include "Frames.h"
+#include "ktprot/Protocol.h"
 #include "movra/exception/io_error.h"
-#include "Protocol.h"
+#include "tools/emulator/Frames.h"
 
 #include <gtest/gtest.h>
 

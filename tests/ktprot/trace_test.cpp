@@ -1,7 +1,7 @@
 // The link's frame dumps: which lines go to the message stream and which to the dump stream,
 // key bytes masked, and the stream handed back as it was.
 
-#include "ProtocolTrace.h"
+#include "ktprot/ProtocolTrace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "movra/logging/eventlog.h"
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <boost/filesystem.hpp>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EmulatorProcess.h"
-#include "HttpClient.h"
-#include "Sandbox.h"
-#include "ServerProcess.h"
-#include "ServerRun.h"
+#include "tests/support/EmulatorProcess.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerRun.h"
 
 #include <memory>
 #include <string>

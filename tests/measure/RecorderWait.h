@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpClient.h"
+#include "tests/support/HttpClient.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "ServiceRig.h"
 
-#include "DeviceDescription.h"
+#include "tools/emulator/DeviceDescription.h"
 
 #include <boost/filesystem/operations.hpp>
 

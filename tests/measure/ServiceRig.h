@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DeviceModel.h"
-#include "Emulator.h"
-#include "HttpClient.h"
-#include "MeasureService.h"
-#include "ScratchDir.h"
+#include "measure/MeasureService.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/ScratchDir.h"
+#include "tools/emulator/DeviceModel.h"
+#include "tools/emulator/Emulator.h"
 
 #include "pion/net/WebServer.hpp"
 

@@ -1,8 +1,8 @@
 // The configuration service end to end: the server binary on a machine of its own, its port
 // list from a made-up sysfs tree, and server.ini on disk.
 
-#include "HttpClient.h"
-#include "ServerRun.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/ServerRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // Control bytes against the server binary: whatever bytes the device holds in a folder name
 // or a text value, every document the server writes stays well formed for a standard XML
 // parser (expat) and for our own reader; requests that would bring such bytes in are refused.
-#include "HttpClient.h"
-#include "MeasurementBodies.h"
 #include "MeasureServer.h"
 #include "RecorderWait.h"
 #include "ReplyChecks.h"
-#include "ScratchDir.h"
-#include "ServerProcess.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/MeasurementBodies.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/ServerProcess.h"
 
 #include <expat.h>
 

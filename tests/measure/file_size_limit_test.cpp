@@ -4,8 +4,8 @@
 // in the event log, and the summary counts the rows on disk.
 #include "MeasureServer.h"
 #include "RecorderWait.h"
-#include "ScratchDir.h"
-#include "ServerProcess.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/support/ServerProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 

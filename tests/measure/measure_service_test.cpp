@@ -2,9 +2,9 @@
 // pseudo-terminal and HTTP clients on loopback.
 
 #include "MeasureServer.h"
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
-#include "Frames.h"
+#include "tools/emulator/Frames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ParameterParts.h"
+#include "measure/ParameterParts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

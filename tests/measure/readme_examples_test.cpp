@@ -3,8 +3,8 @@
 // server. Every table of the README with the columns "example" and "the reply holds" is read:
 // each row's example runs in order, and each code span of its reply cell must be found in
 // what the command printed or wrote with -o.
-#include "EmulatorProcess.h"
-#include "ServerRun.h"
+#include "tests/support/EmulatorProcess.h"
+#include "tests/support/ServerRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

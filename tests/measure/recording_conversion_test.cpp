@@ -3,9 +3,9 @@
 // point's column, typed by its kind, whatever texts with blanks stand before it in the rows.
 #include "MeasureServer.h"
 #include "RecorderWait.h"
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
-#include "../xls/readers.h"
+#include "tests/xls/readers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The server binary with a measurement service on the emulator program: a recording from
 // start to download, the login that stores the host key, and the configuration's way out
 // of and back into the device.
-#include "HttpClient.h"
 #include "MeasureServer.h"
 #include "RecorderWait.h"
 #include "ReplyChecks.h"
-#include "ServerProcess.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/ServerProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 

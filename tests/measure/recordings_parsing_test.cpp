@@ -1,8 +1,8 @@
 // Request parsing of the security, recorder and upload resources: parameter maps, device
 // keys from passwords and multipart bodies.
-#include "DeviceKey.h"
-#include "Multipart.h"
-#include "ParameterMap.h"
+#include "device/DeviceKey.h"
+#include "measure/Multipart.h"
+#include "measure/ParameterMap.h"
 
 #include <gtest/gtest.h>
 

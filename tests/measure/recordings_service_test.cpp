@@ -1,8 +1,8 @@
 // The measurement service's access control, recorder, recordings and device configuration,
 // served in-process against the emulated device.
 #include "ReplyChecks.h"
-#include "ServerProcess.h"
 #include "ServiceRig.h"
+#include "tests/support/ServerProcess.h"
 
 #include <boost/filesystem/operations.hpp>
 

@@ -1,9 +1,9 @@
 // scripts/run as a user runs it, on a run folder of its own and the programs of this build:
 // it writes server.ini only when it is missing, and a second run while one serves changes
 // nothing of the running one.
-#include "HttpClient.h"
-#include "Sandbox.h"
-#include "ServerProcess.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

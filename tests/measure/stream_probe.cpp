@@ -1,8 +1,8 @@
 // The server with the measurement service's two streams reachable, for the tests: below its
 // resource, "stream.csv" runs sendCsv and "stream.zdat" sendZdat; everything else goes to
 // the service as usual.
-#include "MeasureService.h"
-#include "ProgramEntry.h"
+#include "host/ProgramEntry.h"
+#include "measure/MeasureService.h"
 
 #include "pion/PionPlugin.hpp"
 

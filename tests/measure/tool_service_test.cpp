@@ -1,8 +1,8 @@
 // The tool service end to end: exact documents of the fit and the picture, and the error
 // pages for everything else.
 
-#include "HttpClient.h"
-#include "ServerRun.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/ServerRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

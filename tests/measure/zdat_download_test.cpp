@@ -1,10 +1,10 @@
 // The zdat download sent as the measurement folder is read: its bytes against the document
 // written whole, a client that goes away half-way, a recording that grows meanwhile, and one
 // that is deleted or fails meanwhile.
-#include "MeasurementBodies.h"
+#include "measure/ZdatDownload.h"
 #include "ReplyChecks.h"
 #include "ServiceRig.h"
-#include "ZdatDownload.h"
+#include "tests/support/MeasurementBodies.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>

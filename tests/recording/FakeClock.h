@@ -5,7 +5,7 @@
 // (the recorder then sits in its sleep, where a stop interrupts it), and the system clock
 // can be moved against the steady clock.
 
-#include "RecordingClock.h"
+#include "recording/RecordingClock.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/thread/condition_variable.hpp>

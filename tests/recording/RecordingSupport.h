@@ -2,7 +2,7 @@
 
 // File reading and waiting for the end of a recording.
 
-#include "Logger.h"
+#include "recording/Logger.h"
 
 #include <boost/filesystem/operations.hpp>
 

@@ -3,12 +3,12 @@
 // episode, writing resumes when space returns, the summary counts the rows on disk, and a
 // start that cannot write its first documents is refused.
 
-#include "Device.h"
+#include "device/Device.h"
 #include "FakeClock.h"
-#include "Logger.h"
-#include "MeasurementBodies.h"
+#include "recording/Logger.h"
 #include "RecordingSupport.h"
-#include "ScratchDir.h"
+#include "tests/support/MeasurementBodies.h"
+#include "tests/support/ScratchDir.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 

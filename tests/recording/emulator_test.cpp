@@ -1,10 +1,10 @@
 // Recordings of a device on the emulated line, on the real clocks: the folder, the exact
 // documents and rows, and a recording stopped part-way.
 
-#include "DeviceDescription.h"
-#include "EmulatedDevice.h"
 #include "RecordingSupport.h"
-#include "ScratchDir.h"
+#include "tests/support/EmulatedDevice.h"
+#include "tests/support/ScratchDir.h"
+#include "tools/emulator/DeviceDescription.h"
 
 #include "movra/xml/oxmlstream.h"
 

@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "recording/Logger.h"
 
 #include "movra/xml/oxmlstream.h"
 

@@ -1,11 +1,11 @@
 // The recording thread on a fake clock: the absolute schedule, the 30-minute log files of
 // the schedule, stopping, restarting and the measurement folder's name.
 
-#include "Device.h"
+#include "device/Device.h"
 #include "FakeClock.h"
-#include "Logger.h"
+#include "recording/Logger.h"
 #include "RecordingSupport.h"
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include "movra/xml/oxmlstream.h"
 

@@ -1,6 +1,6 @@
 // The recorder's reports as operators read them on the trace and in the event log.
 
-#include "RecordingTrace.h"
+#include "recording/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 

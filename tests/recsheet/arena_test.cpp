@@ -1,5 +1,5 @@
-#include "Arena.h"
-#include "BulkMemory.h"
+#include "recsheet/core/Arena.h"
+#include "recsheet/core/BulkMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "CellValue.h"
-#include "NumberText.h"
+#include "recsheet/core/CellValue.h"
+#include "recsheet/core/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "import_support.h"
 #include "zdat_writer.h"
 
-#include "Texts.h"
+#include "recsheet/core/Texts.h"
 
 #include <gtest/gtest.h>
 

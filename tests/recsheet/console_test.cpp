@@ -1,5 +1,5 @@
-#include "Console.h"
-#include "Display.h"
+#include "recsheet/core/Console.h"
+#include "recsheet/core/Display.h"
 
 #include <gtest/gtest.h>
 

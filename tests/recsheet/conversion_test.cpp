@@ -1,6 +1,6 @@
 #include "export_support.h"
 
-#include "CommandLine.h"
+#include "recsheet/core/CommandLine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "export_support.h"
 
-#include "Csv.h"
+#include "recsheet/core/Csv.h"
 
 #include <gtest/gtest.h>
 

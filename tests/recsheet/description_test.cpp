@@ -1,5 +1,5 @@
-#include "DpDescription.h"
-#include "ValueText.h"
+#include "recsheet/core/DpDescription.h"
+#include "recsheet/core/ValueText.h"
 
 #include <boost/lexical_cast.hpp>
 

@@ -1,12 +1,12 @@
 // The converter's windows on a real X server, on Qt's xcb platform: the desktop's own font,
 // real dialogs and popups, driven with the mouse and the keyboard as a user drives them. The
 // program runs under with-x-server, which gives it an X server of its own.
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "zdat_writer.h"
 
-#include "ElidedLabel.h"
-#include "TFormMain.h"
-#include "TFormProgress.h"
+#include "recsheet/ui/ElidedLabel.h"
+#include "recsheet/ui/TFormMain.h"
+#include "recsheet/ui/TFormProgress.h"
 
 #include <QAbstractItemView>
 #include <QAction>

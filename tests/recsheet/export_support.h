@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../xls/readers.h"
 #include "import_support.h"
+#include "tests/xls/readers.h"
 #include "zdat_writer.h"
 
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Converter.h"
-#include "Interfaces.h"
+#include "recsheet/core/Converter.h"
+#include "recsheet/core/Interfaces.h"
 
 #include <cstdint>
 #include <functional>

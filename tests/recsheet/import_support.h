@@ -1,9 +1,9 @@
 #pragma once
 
 #include "fakes.h"
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
-#include "DpSession.h"
+#include "recsheet/core/DpSession.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // whatever the document's shape, also where the shape makes the import fail.
 #include "import_support.h"
 
-#include "CountingNew.h"
+#include "tests/support/CountingNew.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The recsheet program itself, started as a user would start it.
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Console.h"
-#include "ProgressModel.h"
+#include "recsheet/core/Console.h"
+#include "recsheet/core/ProgressModel.h"
 
 #include <gtest/gtest.h>
 

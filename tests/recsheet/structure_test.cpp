@@ -1,8 +1,8 @@
 #include "import_support.h"
 #include "zdat_writer.h"
 
-#include "DpPath.h"
-#include "Texts.h"
+#include "recsheet/core/DpPath.h"
+#include "recsheet/core/Texts.h"
 
 #include "movra/xml/ixmlstream.h"
 

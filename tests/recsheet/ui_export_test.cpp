@@ -1,8 +1,8 @@
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "zdat_writer.h"
 
-#include "TFormMain.h"
-#include "TFormProgress.h"
+#include "recsheet/ui/TFormMain.h"
+#include "recsheet/ui/TFormProgress.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 #include "zdat_writer.h"
 
-#include "SpecialFolder.h"
-#include "TFormMain.h"
-#include "TFormProgress.h"
+#include "recsheet/ui/SpecialFolder.h"
+#include "recsheet/ui/TFormMain.h"
+#include "recsheet/ui/TFormProgress.h"
 
 #include <QAction>
 #include <QApplication>

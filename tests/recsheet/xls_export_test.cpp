@@ -1,8 +1,8 @@
 #include "export_support.h"
 
-#include "ExportLayout.h"
-#include "ExportTexts.h"
-#include "Texts.h"
+#include "recsheet/core/ExportLayout.h"
+#include "recsheet/core/ExportTexts.h"
+#include "recsheet/core/Texts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

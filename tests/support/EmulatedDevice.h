@@ -3,10 +3,10 @@
 // A Device connected over a pseudo-terminal to the device emulator, and what the tests
 // need to look at the traffic.
 
-#include "Device.h"
-#include "DeviceModel.h"
-#include "Emulator.h"
+#include "device/Device.h"
 #include "ScratchDir.h"
+#include "tools/emulator/DeviceModel.h"
+#include "tools/emulator/Emulator.h"
 
 #include <gtest/gtest.h>
 

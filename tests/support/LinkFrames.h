@@ -2,7 +2,7 @@
 
 // Test helpers: requests built on a link, and its buffers as byte vectors.
 
-#include "Protocol.h"
+#include "ktprot/Protocol.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CompactText.h"
-#include "MeasurementExport.h"
-#include "NodeWriter.h"
+#include "documents/CompactText.h"
+#include "documents/MeasurementExport.h"
+#include "movra/xml/nodewriter.h"
 
 #include "movra/xml/node.h"
 
@@ -33,9 +33,9 @@ inline std::string wholeZdatDocument(const boost::filesystem::path& folder)
 {
     CompactText out;
     out.writer.writeDeclaration(movra::xml::document());
-    NodeWriter(out.writer).start("zdat").attribute("version", "2.1");
+    movra::xml::NodeWriter(out.writer).start("zdat").attribute("version", "2.1");
     exportMeasurement(out.writer, folder);
-    NodeWriter(out.writer).end();
+    movra::xml::NodeWriter(out.writer).end();
     out.writer.writeEndDocument();
     return out.text;
 }

@@ -2,7 +2,7 @@
 
 // A line for the link that plays back a script of reads and records what is sent.
 
-#include "LinkPort.h"
+#include "ktprot/LinkPort.h"
 
 #include <algorithm>
 #include <cstdint>

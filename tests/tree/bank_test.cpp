@@ -1,8 +1,8 @@
-#include "Bank.h"
 #include "fake_device.h"
-#include "RangeWalk.h"
+#include "tree/Bank.h"
+#include "tree/RangeWalk.h"
 
-#include "Protocol.h"
+#include "ktprot/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkPort.h"
+#include "ktprot/LinkPort.h"
 
 #include <cstdint>
 #include <cstring>

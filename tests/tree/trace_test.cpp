@@ -1,7 +1,7 @@
 // The listing of a decoded description on standard error: one line a node, indented by
 // its depth, back out again after a folder's last child.
 
-#include "ConfigurationDecoder.h"
+#include "tree/ConfigurationDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Data.h"
+#include "tree/Data.h"
 
 #include <boost/lexical_cast.hpp>
 

@@ -1,5 +1,5 @@
-#include "Data.h"
-#include "Folder.h"
+#include "tree/Data.h"
+#include "tree/Folder.h"
 
 #include "movra/xml/attributemap.h"
 #include "movra/xml/failure.h"

@@ -3,9 +3,9 @@
 // A real server on a free loopback port for the web tests; the HTTP client and temporary
 // folders come from the tests' shared support.
 
-#include "HttpClient.h"
 #include "pion/net/WebServer.hpp"
-#include "ScratchDir.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/ScratchDir.h"
 
 #include <boost/asio/ip/tcp.hpp>
 

@@ -1,9 +1,9 @@
 #include "readers.h"
 
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
-#include "Error.h"
-#include "Workbook.h"
+#include "xls/Error.h"
+#include "xls/Workbook.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

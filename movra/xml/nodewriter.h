@@ -5,10 +5,13 @@
 
 #include <string>
 
-// Hands XML nodes one at a time to a writer, in whatever layout the writer has.
+namespace movra::xml {
+
+// Hands XML nodes one at a time to a writer, in whatever layout the writer has. The node types
+// are named in full inside: the member functions of the same names hide them.
 class NodeWriter {
 public:
-    explicit NodeWriter(movra::xml::oxmlbasestream& out) : out_(out) {}
+    explicit NodeWriter(oxmlbasestream& out) : out_(out) {}
 
     NodeWriter& start(const std::string& name)
     {
@@ -37,5 +40,7 @@ public:
     }
 
 private:
-    movra::xml::oxmlbasestream& out_;
+    oxmlbasestream& out_;
 };
+
+} // namespace movra::xml
