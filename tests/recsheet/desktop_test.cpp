@@ -82,8 +82,13 @@ void clearName(QFileDialog* dialog)
     QTest::keyClick(nameBox(dialog), Qt::Key_Backspace);
 }
 
+// Types `text` into the name box with the box's completer taken off. The completer follows the
+// folder as the dialog lists it in the background; when it catches up in the middle of the
+// typing, it replaces what was typed so far with a completion of it, which a user would see and
+// type again, but which would leave the test with a wrong name.
 void typeName(QFileDialog* dialog, const QString& text)
 {
+    nameBox(dialog)->setCompleter(nullptr);
     QTest::keyClicks(nameBox(dialog), text);
 }
 
