@@ -231,13 +231,11 @@ int Device::getId(const std::vector<std::string>& texts)
         }
         link.endFrame();
         link.printTxFrame();
-        traceFrameDumpEnd(std::clog);
         if (link.doTxRx(200, 3) != Protocol::success) {
             traceGetIdFailed(std::cerr);
             return Protocol::rxError;
         }
         link.printRxFrame();
-        traceFrameDumpEnd(std::clog);
         if (link.replyCode() != linkcmd::getIdReply) {
             traceGetIdWrongReply(std::cerr, link.replyCode());
             return Protocol::rxError;

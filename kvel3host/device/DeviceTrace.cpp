@@ -1,7 +1,11 @@
 #include "DeviceTrace.h"
 
+#include "movra/logging/trace_line.h"
+
 #include <algorithm>
 #include <sstream>
+
+using movra::logging::traceLine;
 
 namespace {
 
@@ -10,9 +14,12 @@ const char* const closingLine = "*****************************";
 const char* const shortClosingLine = "*************************";
 const char* const connectInitialize = "Device::connect() - initialize()";
 
-void line(std::ostream& out, const char* text)
+// "0x" and the number in lower-case hexadecimal digits.
+std::string hexNumber(unsigned number)
 {
-    out << text << std::endl;
+    std::ostringstream text;
+    text << "0x" << std::hex << number;
+    return text.str();
 }
 
 // The title of the exception block when the link fails inside the operation; null for the
@@ -60,10 +67,10 @@ const char* directReplyErrorTitle(LinkOperation operation)
 
 void printExceptionBlock(std::ostream& out, const char* title, const std::string& text)
 {
-    out << "********* EXCEPTION *********" << std::endl;
+    std::string block = "********* EXCEPTION *********\n";
     if (title)
-        out << title << std::endl;
-    out << text << std::endl << closingLine << std::endl;
+        block += std::string(title) + "\n";
+    traceLine(out, block + text + "\n" + closingLine);
 }
 
 std::string maskedBytes(int count)
@@ -79,58 +86,56 @@ std::string maskedBytes(int count)
 
 void printErrorBlock(std::ostream& out, const std::string& title, const std::string& detail)
 {
-    out << errorBanner << std::endl << title << std::endl << detail << std::endl << closingLine << std::endl;
+    traceLine(out, std::string(errorBanner) + "\n" + title + "\n" + detail + "\n" + closingLine);
 }
 
 std::string replyCodeDetail(unsigned code)
 {
-    std::ostringstream text;
-    text << " code = 0x" << std::hex << code;
-    return text.str();
+    return " code = " + hexNumber(code);
 }
 
 void printNoLinkBlock(std::ostream& banner, std::ostream& message, const char* text)
 {
-    banner << errorBanner << std::endl;
-    message << text << std::endl;
-    banner << shortClosingLine << std::endl;
+    traceLine(banner, errorBanner);
+    traceLine(message, text);
+    traceLine(banner, shortClosingLine);
 }
 
 // --- connection ---
 
 void traceDeviceDestroyed(std::ostream& out)
 {
-    line(out, "~Device()");
+    traceLine(out, "~Device()");
 }
 
 void tracePortSet(std::ostream& out, const std::string& port)
 {
-    out << "Device::connect(\"" << port << "\")" << std::endl;
+    traceLine(out, "Device::connect(\"" + port + "\")");
 }
 
 void traceConnecting(std::ostream& out)
 {
-    line(out, "Device::connect()");
+    traceLine(out, "Device::connect()");
 }
 
 void traceSerialOpened(std::ostream& out)
 {
-    line(out, "ser opened");
+    traceLine(out, "ser opened");
 }
 
 void traceConnectInitializing(std::ostream& out)
 {
-    line(out, connectInitialize);
+    traceLine(out, connectInitialize);
 }
 
 void traceInitialUpdates(std::ostream& out)
 {
-    line(out, "handling initial updates");
+    traceLine(out, "handling initial updates");
 }
 
 void traceConnectFinished(std::ostream& out)
 {
-    line(out, "* connecting finished");
+    traceLine(out, "* connecting finished");
 }
 
 void traceConnectFailed(std::ostream& out, const std::string& what)
@@ -140,12 +145,12 @@ void traceConnectFailed(std::ostream& out, const std::string& what)
 
 void traceReconnected(std::ostream& out)
 {
-    line(out, "********* Device was connected *********");
+    traceLine(out, "********* Device was connected *********");
 }
 
 void traceReconnectFailed(std::ostream& out)
 {
-    line(out, "********* Unable to connected *********");
+    traceLine(out, "********* Unable to connected *********");
 }
 
 void traceLinkLost(std::ostream& out, LinkOperation operation, const std::string& what)
@@ -157,60 +162,60 @@ void traceLinkLost(std::ostream& out, LinkOperation operation, const std::string
 
 void traceInitializing(std::ostream& out)
 {
-    line(out, "Device::initialize()");
+    traceLine(out, "Device::initialize()");
 }
 
 void traceInitializeWithoutLink(std::ostream& out)
 {
-    line(out, "Device::initialize() - not connected");
+    traceLine(out, "Device::initialize() - not connected");
 }
 
 void traceAdapterAddress(std::ostream& out)
 {
-    out << "MAC: " << maskedBytes(6) << std::endl;
+    traceLine(out, "MAC: " + maskedBytes(6));
 }
 
 void traceAdapterLoginStarted(std::ostream& out)
 {
-    line(out, "Device::initialize() - trying to login with MAC");
+    traceLine(out, "Device::initialize() - trying to login with MAC");
 }
 
 void traceLoginStatusUpdating(std::ostream& out)
 {
-    line(out, "Device::initialize() - updating login status");
+    traceLine(out, "Device::initialize() - updating login status");
 }
 
 void traceAdapterLoginResult(std::ostream& out, bool loggedIn)
 {
-    line(out,
-         loggedIn ? "Device::initialize() - MAC login successful" : "Device::initialize() - MAC login not successful");
+    traceLine(out, loggedIn ? "Device::initialize() - MAC login successful"
+                            : "Device::initialize() - MAC login not successful");
 }
 
 void traceTableReading(std::ostream& out, LinkOperation table)
 {
-    line(out,
-         isNameTable(table) ? "Device::initialize() - readStrings()" : "Device::initialize() - readConfiguration()");
+    traceLine(out, isNameTable(table) ? "Device::initialize() - readStrings()"
+                                      : "Device::initialize() - readConfiguration()");
 }
 
 void traceStructurePartRead(std::ostream& out, int part)
 {
-    out << "Device::initialize() - readConfiguration() #" << part << std::endl;
+    traceLine(out, "Device::initialize() - readConfiguration() #" + std::to_string(part));
 }
 
 void traceStructureLastPartRead(std::ostream& out, int part)
 {
-    out << "Device::initialize() - readConfiguration() #" << part << " last" << std::endl;
+    traceLine(out, "Device::initialize() - readConfiguration() #" + std::to_string(part) + " last");
 }
 
 void traceTooManyTableParts(std::ostream& out, int maxParts)
 {
-    out << "Device::initialize() - more than " << maxParts << " parts" << std::endl;
+    traceLine(out, "Device::initialize() - more than " + std::to_string(maxParts) + " parts");
 }
 
 void traceTableReadFailed(std::ostream& out, LinkOperation table)
 {
-    line(out, isNameTable(table) ? "Device::initialize() - ****** ERROR readStrings()"
-                                 : "Device::initialize() - ****** ERROR readConfiguration()");
+    traceLine(out, isNameTable(table) ? "Device::initialize() - ****** ERROR readStrings()"
+                                      : "Device::initialize() - ****** ERROR readConfiguration()");
 }
 
 void traceMalformedConfiguration(std::ostream& out, const std::string& what)
@@ -220,75 +225,64 @@ void traceMalformedConfiguration(std::ostream& out, const std::string& what)
 
 void printInitializeFinished(std::ostream& out)
 {
-    out << std::endl
-        << std::endl
-        << closingLine << std::endl
-        << closingLine << std::endl
-        << std::endl
-        << std::endl
-        << "Device::initialize() - finished" << std::endl;
+    traceLine(out, std::string("\n\n") + closingLine + "\n" + closingLine + "\n\n\nDevice::initialize() - finished");
 }
 
 // --- link commands ---
 
 void traceAttemptNotSent(std::ostream& out, LinkOperation operation)
 {
-    out << exchangePrefix(operation) << "tx error" << std::endl;
+    traceLine(out, exchangePrefix(operation) + std::string("tx error"));
 }
 
 void traceAttemptUnanswered(std::ostream& out, LinkOperation operation)
 {
-    out << exchangePrefix(operation) << "rx error" << std::endl;
+    traceLine(out, exchangePrefix(operation) + std::string("rx error"));
 }
 
 void traceAttemptReplyRejected(std::ostream& out, LinkOperation operation)
 {
-    out << exchangePrefix(operation) << "check rx error" << std::endl;
+    traceLine(out, exchangePrefix(operation) + std::string("check rx error"));
 }
 
 void tracePingWrongReply(std::ostream& out)
 {
-    line(out, "ping reply error");
+    traceLine(out, "ping reply error");
 }
 
 void tracePingWrongSize(std::ostream& out)
 {
-    line(out, "ping reply has wrong size");
+    traceLine(out, "ping reply has wrong size");
 }
 
 void tracePingContentMismatch(std::ostream& out)
 {
-    line(out, "ping reply content does not match");
+    traceLine(out, "ping reply content does not match");
 }
 
 void tracePingFinished(std::ostream& out, std::size_t byteCount)
 {
-    out << "ping with " << byteCount << " bytes finished successfully" << std::endl;
-}
-
-void traceFrameDumpEnd(std::ostream& out)
-{
-    out << std::endl;
+    traceLine(out, "ping with " + std::to_string(byteCount) + " bytes finished successfully");
 }
 
 void traceGetIdFailed(std::ostream& out)
 {
-    line(out, "doGetId() error");
+    traceLine(out, "doGetId() error");
 }
 
 void traceGetIdWrongReply(std::ostream& out, unsigned code)
 {
-    out << "getId reply error" << std::endl << "buf[2]==0x" << std::hex << code << std::dec << std::endl;
+    traceLine(out, "getId reply error\nbuf[2]==" + hexNumber(code));
 }
 
 void traceGetIdFinished(std::ostream& out)
 {
-    line(out, "getId finished");
+    traceLine(out, "getId finished");
 }
 
 void traceTablePartFailed(std::ostream& out, LinkOperation table)
 {
-    line(out, isNameTable(table) ? "readStrings() error" : "readConfiguration error");
+    traceLine(out, isNameTable(table) ? "readStrings() error" : "readConfiguration error");
 }
 
 void traceTablePartWrongReply(std::ostream& out, LinkOperation table, int part, unsigned code)
@@ -299,17 +293,15 @@ void traceTablePartWrongReply(std::ostream& out, LinkOperation table, int part, 
 
 void traceReadValuesWrongReply(std::ostream& out)
 {
-    line(out, "readValues reply error");
+    traceLine(out, "readValues reply error");
 }
 
 void traceReadValuesFinished(std::ostream& out, int frameLength, const std::uint8_t* payload, int payloadLength)
 {
-    out << "size: " << frameLength << std::endl
-        << "**********" << std::endl
-        << std::string(reinterpret_cast<const char*>(payload), static_cast<std::size_t>(std::max(payloadLength, 0)))
-        << std::endl
-        << "**********" << std::endl
-        << "readValues finished" << std::endl;
+    const std::string bytes(reinterpret_cast<const char*>(payload),
+                            static_cast<std::size_t>(std::max(payloadLength, 0)));
+    traceLine(out,
+              "size: " + std::to_string(frameLength) + "\n**********\n" + bytes + "\n**********\nreadValues finished");
 }
 
 // --- range exchanges ---
@@ -321,19 +313,19 @@ void traceUpdateWithoutLink(std::ostream& banner, std::ostream& message)
 
 void traceWriteRequest(std::ostream& out, unsigned frameBudget, int dataBudget)
 {
-    out << "WRITE REQUEST " << frameBudget << ' ' << dataBudget << std::endl;
+    traceLine(out, "WRITE REQUEST " + std::to_string(frameBudget) + ' ' + std::to_string(dataBudget));
 }
 
 void traceWriteRequestsFailed(std::ostream& out)
 {
-    line(out, "handleWriteRequests error");
+    traceLine(out, "handleWriteRequests error");
 }
 
 // --- direct access ---
 
 void traceDirectFailed(std::ostream& out, LinkOperation operation)
 {
-    line(out, isDirectRead(operation) ? "readValueDirect error" : "writeValueDirect error");
+    traceLine(out, isDirectRead(operation) ? "readValueDirect error" : "writeValueDirect error");
 }
 
 void traceDirectWrongReply(std::ostream& out, LinkOperation operation, unsigned code)
@@ -348,10 +340,10 @@ void traceDirectWrongSize(std::ostream& out, LinkOperation operation)
 
 void traceLogin(std::ostream& out, std::uint8_t mode)
 {
-    out << "LOGIN (0x" << std::hex << static_cast<unsigned>(mode) << std::dec << "): " << maskedBytes(8) << std::endl;
+    traceLine(out, "LOGIN (" + hexNumber(mode) + "): " + maskedBytes(8));
 }
 
 void traceHostKeyWrite(std::ostream& out)
 {
-    out << "HOSTKEY: " << maskedBytes(8) << std::endl;
+    traceLine(out, "HOSTKEY: " + maskedBytes(8));
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 // The trace lines of the device room. Each function writes its line(s) to the stream(s) it is
-// given, each line ended by std::endl unless its contract says otherwise; callers choose the
-// stream (cout, cerr or clog), which is part of the trace.
+// given, each line or block whole and flushed; callers choose the stream (cout, cerr or clog),
+// which is part of the trace.
 
 // The device operations that traces name.
 enum class LinkOperation {
@@ -115,8 +115,6 @@ void tracePingWrongSize(std::ostream& out);
 void tracePingContentMismatch(std::ostream& out);
 // "ping with COUNT bytes finished successfully".
 void tracePingFinished(std::ostream& out, std::size_t byteCount);
-// Ends the line of a frame dump with std::endl.
-void traceFrameDumpEnd(std::ostream& out);
 // "doGetId() error".
 void traceGetIdFailed(std::ostream& out);
 // "getId reply error", then "buf[2]==0xCODE" in hexadecimal.

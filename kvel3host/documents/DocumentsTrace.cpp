@@ -1,11 +1,15 @@
 #include "DocumentsTrace.h"
 
+#include "movra/logging/trace_line.h"
+
+using movra::logging::traceLine;
+
 void traceEntryFailed(std::ostream& out, const std::string& name, const char* what)
 {
-    out << name << ' ' << what << std::endl;
+    traceLine(out, name + ' ' + what);
 }
 
 void traceEntryFailedUnknown(std::ostream& out, const std::string& name)
 {
-    out << name << " unknown exception" << std::endl;
+    traceLine(out, name + " unknown exception");
 }

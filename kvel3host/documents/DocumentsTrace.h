@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-// Trace lines of the measurement documents. Every line ends in std::endl.
+// Trace lines of the measurement documents, each written whole and flushed.
 
 // "NAME WHAT": an entry of a folder (a file, a measurement folder) that could not be taken
 // into a size or a listing; the entry is passed over.

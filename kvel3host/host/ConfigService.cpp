@@ -6,11 +6,11 @@
 #include "measure/DocumentReply.h"
 #include "measure/MeasureTrace.h"
 #include "movra/xml/nodewriter.h"
-#include "recording/EventLogFront.h"
 #include "ServerControl.h"
 
 #include "movra/config/registry_key.h"
 #include "movra/config/setting.h"
+#include "movra/logging/event_front.h"
 #include "pion/net/HTTPTypes.hpp"
 
 #include <boost/regex.hpp>
@@ -45,7 +45,7 @@ bool isDeviceEntry(std::string_view name)
 void reportListingFailure(const std::exception& e)
 {
     traceListingFailure(std::cout, e.what());
-    logError(e);
+    movra::logging::logError(e);
 }
 
 // At most this many parts of a body are traced one by one; of the rest only those that change
@@ -216,7 +216,7 @@ void changeConfiguration(std::string_view body)
     } catch (const std::exception& e) {
         const std::runtime_error failure(configNotSavedText(e.what()));
         traceConfigNotSaved(std::cerr, e.what());
-        logError(failure);
+        movra::logging::logError(failure);
         throw failure;
     }
 }

@@ -3,18 +3,22 @@
 #include "measure/MeasureTrace.h"
 #include "measure/ParameterMap.h"
 
+#include "movra/logging/trace_line.h"
+
+using movra::logging::traceLine;
+
 namespace {
 
 void traceRunStep(std::ostream& out, std::string_view step)
 {
-    out << "* " << step << std::endl;
+    traceLine(out, "* " + std::string(step));
 }
 
 } // namespace
 
 void traceMarker(std::ostream& out, const char* tag)
 {
-    out << "************************ " << tag << " *********************** " << std::endl;
+    traceLine(out, "************************ " + std::string(tag) + " *********************** ");
 }
 
 void traceServerStarted(std::ostream& out)
@@ -34,27 +38,27 @@ void traceInitPort(std::ostream& out)
 
 void traceSerialDevice(std::ostream& out, const std::string& name, const std::string& port)
 {
-    out << "Serial device " << name << " = " << port << std::endl;
+    traceLine(out, "Serial device " + name + " = " + port);
 }
 
 void traceConfigFolder(std::ostream& out, const std::string& folder)
 {
-    out << folder << std::endl;
+    traceLine(out, folder);
 }
 
 void traceServiceBound(std::ostream& out, const std::string& resource, const std::string& service)
 {
-    out << "*** Resource: '" << resource << "' service: '***" << service << "***'" << std::endl;
+    traceLine(out, "*** Resource: '" + resource + "' service: '***" + service + "***'");
 }
 
 void traceServiceParameter(std::ostream& out, const std::string& key, const std::string& value)
 {
-    out << "    Parameter: '" << key << "' value: '" << value << "'" << std::endl;
+    traceLine(out, "    Parameter: '" + key + "' value: '" + value + "'");
 }
 
 void traceEndedOnError(std::ostream& out, const std::string& reason)
 {
-    out << "kvel3host ended on an error: " << reason << std::endl;
+    traceLine(out, "kvel3host ended on an error: " + reason);
 }
 
 void traceListingFailure(std::ostream& out, const std::string& text)

@@ -8,10 +8,9 @@
 #include <string_view>
 
 // The trace lines of the server's run and of the configuration service. Each function writes
-// to the stream it is given; every line is ended by std::endl, or written in one piece and
-// flushed, as the line says.
+// to the stream it is given, each line or block whole and flushed.
 
-// A run of the server, std::endl after each line. A marker to follow the run:
+// A run of the server. A marker to follow the run:
 // "************************ <tag> *********************** " (a blank before the end).
 void traceMarker(std::ostream& out, const char* tag);
 // The steps of a pass: "* KVEL3 Server started", "* Config file opened" and "* Init port".
@@ -29,11 +28,10 @@ void traceServiceParameter(std::ostream& out, const std::string& key, const std:
 // "kvel3host ended on an error: <reason>": the last line of a run that could not serve.
 void traceEndedOnError(std::ostream& out, const std::string& reason);
 
-// "**** EXCEPTION: <text>": listing the serial ports or the port assignments failed. A whole
-// line.
+// "**** EXCEPTION: <text>": listing the serial ports or the port assignments failed.
 void traceListingFailure(std::ostream& out, const std::string& text);
 
-// The configuration service, whole lines.
+// The configuration service.
 // "*** <method>-REQUEST for <resource>" and, on a line of its own,
 // "    QueryString:<query>".
 void traceConfigServiceRequest(std::ostream& out, const pion::net::HTTPRequest& request);

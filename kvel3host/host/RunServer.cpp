@@ -5,13 +5,13 @@
 #include "HostTrace.h"
 #include "ListeningPort.h"
 #include "OptionPath.h"
-#include "recording/EventLogFront.h"
 #include "ServerControl.h"
 #include "ServiceShell.h"
 #include "ServiceStatus.h"
 
 #include "movra/config/registry_key.h"
 #include "movra/config/setting.h"
+#include "movra/logging/event_front.h"
 #include "pion/net/WebServer.hpp"
 #include "pion/PionLogger.hpp"
 
@@ -43,7 +43,7 @@ void listSerialPorts()
             traceSerialDevice(std::cout, name, key.getValue(name));
     } catch (const std::exception& e) {
         traceListingFailure(std::cout, e.what());
-        logError(e);
+        movra::logging::logError(e);
     }
 }
 
@@ -127,7 +127,7 @@ void loadEntry(pion::net::WebServer& server, const boost::shared_ptr<movra::conf
 std::string runPass(ListeningPort& listening)
 {
     try {
-        logInfo(std::runtime_error("Ventaro III server started"));
+        movra::logging::logInfo(std::runtime_error("Ventaro III server started"));
         traceServerStarted(std::cerr);
         const boost::shared_ptr<movra::config::ConfigBackend> config = getServerConfig();
         traceConfigFileOpened(std::cerr);
@@ -176,7 +176,7 @@ std::string runPass(ListeningPort& listening)
         entries.clear();
     } catch (const std::exception& e) {
         traceMarker(std::cerr, "END3");
-        logError(e);
+        movra::logging::logError(e);
         webServerLog().fatal(e.what());
         return e.what();
     }
@@ -195,7 +195,7 @@ int runServer(int, char**)
     } while (serverControl().takeRestartRequest());
     traceMarker(std::cerr, "END4");
     traceMarker(std::cerr, "END5");
-    logInfo(std::runtime_error("Ventaro III server ended"));
+    movra::logging::logInfo(std::runtime_error("Ventaro III server ended"));
     if (failure.empty())
         return EXIT_SUCCESS;
     // A server that could not serve must not look like one that was stopped, and the log of

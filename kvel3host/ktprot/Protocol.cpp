@@ -296,12 +296,12 @@ FrameDump Protocol::receivedDump() const
 
 void Protocol::printTxFrame() const
 {
-    printFrameBytes(std::clog, sentDump());
+    traceFrameDump(std::clog, sentDump());
 }
 
 void Protocol::printRxFrame() const
 {
-    printFrameBytes(std::clog, receivedDump());
+    traceFrameDump(std::clog, receivedDump());
 }
 
 std::uint8_t Protocol::takeReplyByte()

@@ -58,8 +58,8 @@ public:
     int doTxRx(int timeoutMs, int retries);
     void countError();
     void clearErrors();
-    // The dumps of the frame last sent and the frame last received, on std::clog without a
-    // line end (key bytes as "**", see markSecret).
+    // The dumps of the frame last sent and the frame last received, a line each on std::clog
+    // (key bytes as "**", see markSecret).
     void printTxFrame() const;
     void printRxFrame() const;
     // The bytes put from here to the end of the frame are key bytes: the dumps show them as

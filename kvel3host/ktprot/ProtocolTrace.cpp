@@ -1,70 +1,81 @@
 #include "ProtocolTrace.h"
 
-#include <iomanip>
+#include "movra/logging/trace_line.h"
+
+#include <string>
+
+using movra::logging::traceLine;
 
 namespace {
 
 void traceRequestDump(std::ostream& message, const char* title, std::ostream& dump, const FrameDump& sent)
 {
-    message << title << std::endl << "last Tx packet was:" << std::endl;
-    printFrameBytes(dump, sent);
-    dump << std::endl;
+    traceLine(message, std::string(title) + "\nlast Tx packet was:");
+    traceFrameDump(dump, sent);
 }
 
 } // namespace
 
-void printFrameBytes(std::ostream& out, const FrameDump& frame)
+std::string frameBytes(const FrameDump& frame)
 {
-    const char fill = out.fill('0');
-    out << std::hex;
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(static_cast<std::size_t>(frame.length > 0 ? frame.length : 0) * 3);
     for (int i = 0; i < frame.length; ++i) {
-        if (frame.maskFrom >= 0 && i >= frame.maskFrom && i < frame.maskTo)
-            out << "** ";
-        else
-            out << std::setw(2) << static_cast<unsigned>(frame.data[i]) << ' ';
+        if (frame.maskFrom >= 0 && i >= frame.maskFrom && i < frame.maskTo) {
+            text += "** ";
+        } else {
+            text += digits[frame.data[i] >> 4];
+            text += digits[frame.data[i] & 0x0F];
+            text += ' ';
+        }
     }
-    out << std::dec;
-    out.fill(fill);
+    return text;
+}
+
+void traceFrameDump(std::ostream& out, const FrameDump& frame)
+{
+    traceLine(out, frameBytes(frame));
 }
 
 void traceEmptyFrameSent(std::ostream& out)
 {
-    out << "transmitEmptyFrame()" << std::endl;
+    traceLine(out, "transmitEmptyFrame()");
 }
 
 void traceNothingReceived(std::ostream& out)
 {
-    out << "KTPROT_RX_TIMEOUT A" << std::endl;
+    traceLine(out, "KTPROT_RX_TIMEOUT A");
 }
 
 void traceReceiveTimeUsedUp(std::ostream& out)
 {
-    out << "KTPROT_RX_TIMEOUT B" << std::endl;
+    traceLine(out, "KTPROT_RX_TIMEOUT B");
 }
 
 void traceReceiveError(std::ostream& out)
 {
-    out << "KTPROT_RX_ERROR" << std::endl;
+    traceLine(out, "KTPROT_RX_ERROR");
 }
 
 void traceFrameTooShort(std::ostream& out)
 {
-    out << "check_frame rx size to small" << std::endl;
+    traceLine(out, "check_frame rx size to small");
 }
 
 void traceFrameCrcError(std::ostream& out)
 {
-    out << "check_frame crc error" << std::endl;
+    traceLine(out, "check_frame crc error");
 }
 
 void traceSequenceMismatch(std::ostream& out, unsigned sent, unsigned received)
 {
-    out << "check_frame txseq!=rxseq" << std::endl << "            " << sent << "!=" << received << std::endl;
+    traceLine(out, "check_frame txseq!=rxseq\n            " + std::to_string(sent) + "!=" + std::to_string(received));
 }
 
 void traceTransmitFailed(std::ostream& out)
 {
-    out << "doTxRx() tx error" << std::endl;
+    traceLine(out, "doTxRx() tx error");
 }
 
 void traceReceiveFailed(std::ostream& message, std::ostream& dump, const FrameDump& sent)
@@ -75,12 +86,10 @@ void traceReceiveFailed(std::ostream& message, std::ostream& dump, const FrameDu
 void traceStaleReply(std::ostream& message, std::ostream& dump, const FrameDump& sent, const FrameDump& received)
 {
     traceRequestDump(message, "doTxRx() old seq -> restart Rx", dump, sent);
-    dump << "last Rx packet was:" << std::endl;
-    printFrameBytes(dump, received);
-    dump << std::endl;
+    traceLine(dump, "last Rx packet was:\n" + frameBytes(received));
 }
 
 void traceReplyRejected(std::ostream& out)
 {
-    out << "doTxRx() check rx error" << std::endl;
+    traceLine(out, "doTxRx() check rx error");
 }

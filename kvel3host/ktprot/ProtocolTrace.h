@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
-// Trace lines of the link. Every line ends in std::endl.
+// Trace lines of the link, each written whole and flushed.
 
 // A frame as its dump shows it: the bytes of [maskFrom, maskTo) are key bytes.
 struct FrameDump {
@@ -13,9 +14,11 @@ struct FrameDump {
     int maskTo;
 };
 
-// The frame's bytes, each as two hexadecimal digits and a blank, "** " for a key byte; no
-// line end. Leaves the stream in decimal, with the fill it had.
-void printFrameBytes(std::ostream& out, const FrameDump& frame);
+// The frame's bytes, each as two hexadecimal digits and a blank, "** " for a key byte.
+std::string frameBytes(const FrameDump& frame);
+
+// The line of the frame's bytes.
+void traceFrameDump(std::ostream& out, const FrameDump& frame);
 
 // "transmitEmptyFrame()": the empty frame that asks the device for nothing new went out.
 void traceEmptyFrameSent(std::ostream& out);

@@ -5,6 +5,7 @@
 #include "ParameterParts.h"
 #include "ValueReply.h"
 
+#include "movra/logging/trace_line.h"
 #include "movra/xml/chars.h"
 
 #include "pion/net/HTTPResponseWriter.hpp"
@@ -46,7 +47,7 @@ void MeasureService::setOption(const std::string& name, const std::string& value
             if (!boost::filesystem::exists(logFolder))
                 boost::filesystem::create_directories(logFolder);
         } catch (const boost::filesystem::filesystem_error& e) {
-            traceLine(std::cerr, e.what());
+            movra::logging::traceLine(std::cerr, e.what());
         }
     } else {
         FileService::setOption(name, value);

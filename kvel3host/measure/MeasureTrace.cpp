@@ -2,9 +2,19 @@
 
 #include "ParameterMap.h"
 
+#include "movra/logging/trace_line.h"
 #include "pion/net/HTTPTypes.hpp"
 
+using movra::logging::traceLine;
+
 namespace {
+
+// The configuration upload's form: the line feed comes first and the text leaves its line
+// open, for the next text to end.
+void traceAfterLineFeed(std::ostream& out, const std::string& text)
+{
+    traceLine(out, "\n" + text, "");
+}
 
 // "*** <method>-REQUEST for "<resource>"" and the query string when there is one.
 std::string requestHead(const pion::net::HTTPRequest& request)
@@ -112,47 +122,47 @@ void traceWriteWithoutValue(std::ostream& out, const std::string& part)
 void traceSecurityParameter(std::ostream& out, const std::string& name, const std::string& value)
 {
     // The password is a credential: its text stays out of the trace.
-    out << name + " = " + (name == "password" ? std::string(maskedPassword) : value) + "\n";
+    traceLine(out, name + " = " + (name == "password" ? std::string(maskedPassword) : value));
 }
 
 void traceDeleteRefused(std::ostream& out, const std::string& name)
 {
-    out << "delete refused: " + name + " is being recorded\n" << std::flush;
+    traceLine(out, "delete refused: " + name + " is being recorded");
 }
 
 void traceRecordingNotStarted(std::ostream& out, const std::string& port)
 {
-    out << "logger start: the device on '" << port << "' cannot be reached, no recording started\n" << std::flush;
+    traceLine(out, "logger start: the device on '" + port + "' cannot be reached, no recording started");
 }
 
 void traceContentDisposition(std::ostream& out, const std::string& item)
 {
-    out << "\nContent-Disposition detected: '" << item << "'";
+    traceAfterLineFeed(out, "Content-Disposition detected: '" + item + "'");
 }
 
 void traceConfigParsing(std::ostream& out)
 {
-    out << "\nparsing xml";
+    traceAfterLineFeed(out, "parsing xml");
 }
 
 void traceConfigExpectingEnd(std::ostream& out)
 {
-    out << "\nexpecting xml-end";
+    traceAfterLineFeed(out, "expecting xml-end");
 }
 
 void traceConfigTransferring(std::ostream& out)
 {
-    out << "\ntransferring data ..." << std::flush;
+    traceAfterLineFeed(out, "transferring data ...");
 }
 
 void traceConfigTransferred(std::ostream& out)
 {
-    out << "\ntransferring data finished!" << std::flush;
+    traceAfterLineFeed(out, "transferring data finished!");
 }
 
 void traceConfigXmlError(std::ostream& out, const std::string& text)
 {
-    out << "\nXML ERROR: " << text << std::flush;
+    traceAfterLineFeed(out, "XML ERROR: " + text);
 }
 
 void traceConfigControlCharacter(std::ostream& out)
@@ -162,42 +172,42 @@ void traceConfigControlCharacter(std::ostream& out)
 
 void traceConfigValueError(std::ostream& out, const std::string& text)
 {
-    out << "\nDatapoint content ERROR: " << text << std::flush;
+    traceAfterLineFeed(out, "Datapoint content ERROR: " + text);
 }
 
 void traceMultipartNoContentType(std::ostream& out)
 {
-    out << "\nno Content-Type";
+    traceAfterLineFeed(out, "no Content-Type");
 }
 
 void traceMultipartInvalidContentType(std::ostream& out)
 {
-    out << "\ninvalid Content-Type";
+    traceAfterLineFeed(out, "invalid Content-Type");
 }
 
 void traceMultipartItem(std::ostream& out, const std::string& item)
 {
-    out << "\ndetected: '" << item << "'";
+    traceAfterLineFeed(out, "detected: '" + item + "'");
 }
 
 void traceMultipartInvalidBoundary(std::ostream& out)
 {
-    out << "\ninvalid boundary";
+    traceAfterLineFeed(out, "invalid boundary");
 }
 
 void traceMultipartBoundary(std::ostream& out, const std::string& boundary)
 {
-    out << "\nboundary: '" << boundary << "'";
+    traceAfterLineFeed(out, "boundary: '" + boundary + "'");
 }
 
 void traceMultipartHeader(std::ostream& out, const std::string& line)
 {
-    out << "header: " << line << "\n";
+    traceLine(out, "header: " + line);
 }
 
 void traceMultipartPartSize(std::ostream& out, std::size_t length)
 {
-    out << "part size=" << length << "\n";
+    traceLine(out, "part size=" + std::to_string(length));
 }
 
 void traceStreamPath(std::ostream& out, const std::string& path)

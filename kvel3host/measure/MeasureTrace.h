@@ -1,7 +1,6 @@
 #pragma once
 
 #include "pion/net/HTTPRequest.hpp"
-#include "recording/RecordingTrace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,19 +10,16 @@
 #include <vector>
 
 // The trace lines of the web services. Each function writes to the stream it is given, so the
-// caller decides between standard output, error and log. "Whole" lines go out in one piece
-// and are flushed, so that lines of concurrent requests stay whole; the others are written
-// as they are and left for a later flush.
+// caller decides between standard output, error and log. Every text goes out in one piece and
+// is flushed, so that lines of concurrent requests stay whole.
 
 // What stands in a trace for the value of a password.
 inline constexpr std::string_view maskedPassword = "********";
 
-// Whole lines are written by `traceLine`.
-
-// The whole line "******** ERROR": a streamed response given up part way.
+// "******** ERROR": a streamed response given up part way.
 void traceBrokenResponse(std::ostream& out);
 
-// Services being built, configured, started and stopped (whole lines):
+// Services being built, configured, started and stopped:
 // "*** <service>()" and "*** ~<service>()".
 void traceServiceCreated(std::ostream& out, const char* service);
 void traceServiceDestroyed(std::ostream& out, const char* service);
@@ -36,14 +32,14 @@ void traceServiceStop(std::ostream& out);
 // "device disconnected": the measurement service has let its device go.
 void traceDeviceDisconnected(std::ostream& out);
 
-// The whole line of a request to the measurement service: "*** GET-REQUEST for "<resource>"",
+// The line of a request to the measurement service: "*** GET-REQUEST for "<resource>"",
 // " QueryString: " and the query when there is one, " Content: " with the body, its length and
 // its Content-Type when there is a body. Parameters as traceParameters gives them.
 void traceMeasureRequest(std::ostream& out, const pion::net::HTTPRequest& request, std::string_view body);
 // The same line for the tool service, with the body but neither its length nor its type.
 void traceToolRequest(std::ostream& out, const pion::net::HTTPRequest& request, std::string_view body);
 
-// lookup.xml (whole lines): "*** Lookup Request" with a line "    <part>" for every part, and
+// lookup.xml: "*** Lookup Request" with a line "    <part>" for every part, and
 // "  * Not connected!" when there was no device to ask.
 void traceLookupRequest(std::ostream& out, const std::vector<std::string>& parts);
 void traceLookupNotConnected(std::ostream& out);
@@ -51,29 +47,28 @@ void traceLookupNotConnected(std::ostream& out);
 // "[<name>]=<value>", both with control bytes escaped: a name=value pair that a client sent.
 std::string tracedAssignment(const std::string& name, const std::string& value);
 
-// write.xml, a line a part (whole lines), control bytes escaped: "write: [<id>]=<value>",
+// write.xml, a line a part, control bytes escaped: "write: [<id>]=<value>",
 // "write refused: [<id>] the value holds a control character" and
 // "write without value: <part>".
 void traceWrite(std::ostream& out, const std::string& id, const std::string& value);
 void traceWriteRefused(std::ostream& out, const std::string& id);
 void traceWriteWithoutValue(std::ostream& out, const std::string& part);
 
-// security.xml: "<name> = <value>" and a line feed, not flushed, the value of "password"
-// masked.
+// security.xml: "<name> = <value>", the value of "password" masked.
 void traceSecurityParameter(std::ostream& out, const std::string& name, const std::string& value);
 
-// logger.xml, flushed lines: "delete refused: <name> is being recorded" and
+// logger.xml: "delete refused: <name> is being recorded" and
 // "logger start: the device on '<port>' cannot be reached, no recording started".
 void traceDeleteRefused(std::ostream& out, const std::string& name);
 void traceRecordingNotStarted(std::ostream& out, const std::string& port);
 
-// The configuration upload. Each text begins with a line feed and ends without one.
-// Not flushed: "\nContent-Disposition detected: '<item>'", "\nparsing xml",
-// "\nexpecting xml-end".
+// The configuration upload. Each text begins with a line feed and ends without one, so the
+// line it opens is ended by whatever trace comes next on the stream:
+// "\nContent-Disposition detected: '<item>'", "\nparsing xml", "\nexpecting xml-end".
 void traceContentDisposition(std::ostream& out, const std::string& item);
 void traceConfigParsing(std::ostream& out);
 void traceConfigExpectingEnd(std::ostream& out);
-// Flushed: "\ntransferring data ..." and "\ntransferring data finished!", and the failures
+// "\ntransferring data ..." and "\ntransferring data finished!", and the failures
 // "\nXML ERROR: <text>" (also for a document holding a control character) and
 // "\nDatapoint content ERROR: <text>".
 void traceConfigTransferring(std::ostream& out);
@@ -82,7 +77,7 @@ void traceConfigXmlError(std::ostream& out, const std::string& text);
 void traceConfigControlCharacter(std::ostream& out);
 void traceConfigValueError(std::ostream& out, const std::string& text);
 
-// Multipart parsing, not flushed. The Content-Type: "\nno Content-Type",
+// Multipart parsing. The Content-Type, in the upload's form: "\nno Content-Type",
 // "\ninvalid Content-Type", "\ndetected: '<item>'" for each item behind the type,
 // "\ninvalid boundary" and "\nboundary: '<boundary>'". A part: "header: <line>" and a line
 // feed for each header line, "part size=<length>" and a line feed.
@@ -94,11 +89,11 @@ void traceMultipartBoundary(std::ostream& out, const std::string& boundary);
 void traceMultipartHeader(std::ostream& out, const std::string& line);
 void traceMultipartPartSize(std::ostream& out, std::size_t length);
 
-// The value streams (whole lines, paths with control bytes escaped): "  ### <path>" for a path
+// The value streams (paths with control bytes escaped): "  ### <path>" for a path
 // that names an item, "  ### ERROR ### <path>" for one that does not.
 void traceStreamPath(std::ostream& out, const std::string& path);
 void traceStreamPathUnknown(std::ostream& out, const std::string& path);
-// The zdat stream (whole lines): "  ### Parsing request ### ", for each query part
+// The zdat stream: "  ### Parsing request ### ", for each query part
 // "  ###   querryVars[i]: <raw part>" and "  ###   entryPath: <decoded part>",
 // "  ### generating reply interval=<interval> samples=<samples> ### " and
 // "  ### start answer ### ".

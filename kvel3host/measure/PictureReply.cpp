@@ -1,7 +1,6 @@
 #include "PictureReply.h"
 
-#include "recording/EventLogFront.h"
-
+#include "movra/logging/event_front.h"
 #include "pion/net/HTTPTypes.hpp"
 
 #include <cstdint>
@@ -62,7 +61,7 @@ void PictureReply::sendNextPiece()
     } catch (const std::exception& e) {
         // The same parameters were drawn whole before; only a lack of memory comes here. The
         // client sees the body cut short of its length.
-        logError(e);
+        movra::logging::logError(e);
         writer_->getTCPConnection()->close();
         return;
     }

@@ -4,8 +4,8 @@
 #include "MeasureTrace.h"
 #include "ParameterParts.h"
 #include "PictureReply.h"
-#include "recording/EventLogFront.h"
 
+#include "movra/logging/event_front.h"
 #include "pion/net/ErrorPage.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/HTTPTypes.hpp"
@@ -65,7 +65,7 @@ void ToolService::handleRequest(const std::string& relative, HTTPRequestPtr& req
             pion::net::sendNotFoundPage(connection, *request);
         }
     } catch (const std::exception& e) {
-        logError(e);
+        movra::logging::logError(e);
         sendServerErrorPage(request, connection);
     }
 }

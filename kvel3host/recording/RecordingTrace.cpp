@@ -1,13 +1,8 @@
 #include "RecordingTrace.h"
 
-namespace {
+#include "movra/logging/trace_line.h"
 
-void traceWhat(std::ostream& out, const char* what)
-{
-    out << what << std::endl;
-}
-
-} // namespace
+using movra::logging::traceLine;
 
 std::string writeFailedText(const boost::filesystem::path& file, const std::error_code& error)
 {
@@ -25,22 +20,17 @@ std::string startRefusedText(const boost::filesystem::path& file, const std::err
     return "Recorder: the recording is not started, " + file.string() + " cannot be written (" + error.message() + ")";
 }
 
-void traceLine(std::ostream& out, const std::string& line)
-{
-    out << line + "\n" << std::flush;
-}
-
 void traceRecordingFailed(std::ostream& out, const char* what)
 {
-    traceWhat(out, what);
+    traceLine(out, what);
 }
 
 void traceRecordingInterrupted(std::ostream& out)
 {
-    out << "interrupted by exception" << std::endl;
+    traceLine(out, "interrupted by exception");
 }
 
 void traceSummaryFailed(std::ostream& out, const char* what)
 {
-    traceWhat(out, what);
+    traceLine(out, what);
 }

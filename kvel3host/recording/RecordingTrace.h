@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-// Trace lines of the recorder.
+// Trace lines of the recorder, each written whole and flushed.
 
 // The recorder's reports, traced and written to the event log alike:
 // "Recorder: cannot write FILE (REASON); rows are lost until the disk takes them again"
@@ -16,16 +16,12 @@ std::string writeResumedText(const boost::filesystem::path& file, int lost);
 // "Recorder: the recording is not started, FILE cannot be written (REASON)"
 std::string startRefusedText(const boost::filesystem::path& file, const std::error_code& error);
 
-// The line `line`, written in one piece and flushed, so that it stays whole among the lines
-// of other threads (the recorder's, and those of concurrent requests).
-void traceLine(std::ostream& out, const std::string& line);
-
-// "WHAT" and std::endl: the exception that broke off a recording.
+// "WHAT": the exception that broke off a recording.
 void traceRecordingFailed(std::ostream& out, const char* what);
 
 // "interrupted by exception": a recording broken off by anything else, above all by the
 // interruption of its sleep when it is stopped.
 void traceRecordingInterrupted(std::ostream& out);
 
-// "WHAT" and std::endl: the exception that kept a recording's summary from being saved.
+// "WHAT": the exception that kept a recording's summary from being saved.
 void traceSummaryFailed(std::ostream& out, const char* what);

@@ -1,7 +1,9 @@
 #include "WriteTrouble.h"
 
-#include "EventLogFront.h"
 #include "RecordingTrace.h"
+
+#include "movra/logging/event_front.h"
+#include "movra/logging/trace_line.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -20,13 +22,13 @@ void WriteTrouble::write(const boost::filesystem::path& file, const std::error_c
 {
     if (result && !open_) {
         const std::string text = writeFailedText(file, result);
-        traceLine(std::cout, text);
-        logError(std::runtime_error(text));
+        movra::logging::traceLine(std::cout, text);
+        movra::logging::logError(std::runtime_error(text));
         open_ = true;
     } else if (!result && open_) {
         const std::string text = writeResumedText(file, lostInEpisode_);
-        traceLine(std::cout, text);
-        logInfo(std::runtime_error(text));
+        movra::logging::traceLine(std::cout, text);
+        movra::logging::logInfo(std::runtime_error(text));
         open_ = false;
         lostInEpisode_ = 0;
     }
@@ -35,7 +37,7 @@ void WriteTrouble::write(const boost::filesystem::path& file, const std::error_c
 std::string reportStartRefused(const boost::filesystem::path& file, const std::error_code& error)
 {
     const std::string text = startRefusedText(file, error);
-    traceLine(std::cout, text);
-    logError(std::runtime_error(text));
+    movra::logging::traceLine(std::cout, text);
+    movra::logging::logError(std::runtime_error(text));
     return text;
 }

@@ -1,18 +1,21 @@
 #include "TreeTrace.h"
 
+#include "movra/logging/trace_line.h"
+
+using movra::logging::traceLine;
+
 namespace {
 
 void traceOutOfBounds(std::ostream& out, const char* what, unsigned address, unsigned count, std::size_t size)
 {
-    out << what << std::endl
-        << "       index: " << address << " size: " << count << std::endl
-        << "       data.size(): " << size << std::endl;
+    traceLine(out, std::string(what) + "\n       index: " + std::to_string(address) +
+                       " size: " + std::to_string(count) + "\n       data.size(): " + std::to_string(size));
 }
 
-void indent(std::ostream& out, int depth)
+// Two blanks a level of depth.
+std::string indent(int depth)
 {
-    for (int i = 0; i < depth; ++i)
-        out << "  ";
+    return std::string(static_cast<std::size_t>(depth > 0 ? depth : 0) * 2, ' ');
 }
 
 } // namespace
@@ -29,27 +32,26 @@ void traceBankReadOutOfBounds(std::ostream& out, unsigned address, unsigned coun
 
 void traceFolderDecoded(std::ostream& out, int depth, const std::string& name)
 {
-    indent(out, depth);
-    out << "DIR " << name << '\n';
+    traceLine(out, indent(depth) + "DIR " + name);
 }
 
 void traceItemDecoded(std::ostream& out, int depth, int type, const std::string& path, unsigned count, int bankNumber)
 {
-    indent(out, depth);
-    out << type << ' ' << path << '[' << count << "] " << bankNumber << '\n';
+    traceLine(out, indent(depth) + std::to_string(type) + ' ' + path + '[' + std::to_string(count) + "] " +
+                       std::to_string(bankNumber));
 }
 
 void traceArrayWriteSizeMismatch(std::ostream& out)
 {
-    out << "Array write size mismatch" << std::endl;
+    traceLine(out, "Array write size mismatch");
 }
 
 void traceHexWriteTooLong(std::ostream& out, std::size_t digits, std::size_t length)
 {
-    out << "Error hex data write: size should be " << digits << " is " << length << std::endl;
+    traceLine(out, "Error hex data write: size should be " + std::to_string(digits) + " is " + std::to_string(length));
 }
 
 void traceLoadingFolder(std::ostream& out, const std::string& name)
 {
-    out << "loading folder " << name << std::endl;
+    traceLine(out, "loading folder " + name);
 }

@@ -1,13 +1,19 @@
 #include "movra/io/hexdump.h"
 
+#include "movra/logging/trace_line.h"
+
 #include <iostream>
+#include <sstream>
 
 namespace movra {
 namespace io {
 
 void hexdump(const std::uint8_t* data, int length)
 {
-    hexdump(std::cout, data, length);
+    // A dump goes out as one block, its "\n\r" line ends in it.
+    std::ostringstream text;
+    hexdump(text, data, length);
+    movra::logging::traceLine(std::cout, text.str(), "");
 }
 
 void hexdump(std::ostream& out, const std::uint8_t* data, int length)

@@ -1,5 +1,7 @@
 #include "movra/io/macaddress.h"
 
+#include "movra/logging/trace_line.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,7 @@ void getMacAddress(std::uint8_t address[6])
         found = true;
     }
     if (!found)
-        std::cout << "getMacAddress() - no network adapter found" << std::endl;
+        movra::logging::traceLine(std::cout, "getMacAddress() - no network adapter found");
 }
 
 } // namespace io

@@ -1,12 +1,14 @@
 #include "movra/io/serialinterface.h"
 
 #include "movra/exception/io_error.h"
+#include "movra/logging/trace_line.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -70,7 +72,7 @@ int pollFor(int fd, short events, int waitMs, short& revents)
 
 void serialInterface::fail(const char* message, int code)
 {
-    std::cout << message << " (errno==" << code << ")" << std::endl;
+    movra::logging::traceLine(std::cout, std::string(message) + " (errno==" + std::to_string(code) + ")");
     throw movra::exception::io_error(message, code);
 }
 
@@ -120,7 +122,7 @@ serialInterface* serialInterface::createByName(const std::string& portName)
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &lines);
 
-    std::cout << "serialInterface::createByName() - successfull fd = " << fd << std::endl;
+    movra::logging::traceLine(std::cout, "serialInterface::createByName() - successfull fd = " + std::to_string(fd));
     return new serialInterface(fd);
 }
 
@@ -134,7 +136,7 @@ serialInterface::serialInterface(int fd)
 
 serialInterface::~serialInterface()
 {
-    std::cout << "serialInterface::~serialInterface() - resetting CommState" << std::endl;
+    movra::logging::traceLine(std::cout, "serialInterface::~serialInterface() - resetting CommState");
     ::tcsetattr(fd_, TCSANOW, &savedState_);
     if (rs485Changed_) {
         serial_rs485 rs485;
@@ -143,7 +145,8 @@ serialInterface::~serialInterface()
             ::ioctl(fd_, TIOCSRS485, &rs485);
         }
     }
-    std::cout << "serialInterface::~serialInterface() - destroying fd = " << fd_ << std::endl;
+    movra::logging::traceLine(std::cout,
+                              "serialInterface::~serialInterface() - destroying fd = " + std::to_string(fd_));
     ::close(fd_);
 }
 

@@ -33,9 +33,9 @@ TEST(ProtocolTrace, DumpLeavesTheStreamInDecimalWithItsFill)
 {
     std::ostringstream out;
     out.fill('*');
-    printFrameBytes(out, {request, 3, -1, -1});
+    traceFrameDump(out, {request, 3, -1, -1});
     out << 10 << std::setw(3) << 7;
-    EXPECT_EQ(out.str(), "10 02 05 10**7");
+    EXPECT_EQ(out.str(), "10 02 05 \n10**7");
 }
 
 } // namespace

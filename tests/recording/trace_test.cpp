@@ -2,6 +2,8 @@
 
 #include "recording/RecordingTrace.h"
 
+#include "movra/logging/trace_line.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -28,7 +30,7 @@ TEST(RecordingTrace, ReportsKeepTheirTextAndAreTracedAsOneLine)
     for (const auto& c : cases) {
         EXPECT_EQ(c.text, c.expected);
         std::ostringstream out;
-        traceLine(out, c.text);
+        movra::logging::traceLine(out, c.text);
         EXPECT_EQ(out.str(), c.expected + "\n");
     }
 }

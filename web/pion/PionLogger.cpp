@@ -1,15 +1,15 @@
 #include "pion/PionLogger.hpp"
 
+#include "movra/logging/trace_line.h"
+
 #include <atomic>
 #include <iostream>
-#include <mutex>
 
 namespace pion {
 
 namespace {
 std::atomic<int> threshold{PionLogger::LOG_LEVEL_WARN};
 std::atomic<std::ostream*> output{nullptr};
-std::mutex output_mutex; // one line at a time, never interleaved
 } // namespace
 
 void PionLogger::setThreshold(Level level)
@@ -48,11 +48,9 @@ void PionLogger::log(Level level, const std::string& message) const
 {
     if (!enabled(level))
         return;
-    const std::string line = formatLine(std::time(nullptr), level, name_, message);
-    std::lock_guard<std::mutex> lock(output_mutex);
     std::ostream* out = output.load();
-    std::ostream& stream = out ? *out : std::cerr;
-    stream << line << std::flush;
+    // The line ends in its own line feed; it goes out whole among the server's trace.
+    movra::logging::traceLine(out ? *out : std::cerr, formatLine(std::time(nullptr), level, name_, message), "");
 }
 
 } // namespace pion

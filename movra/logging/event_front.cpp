@@ -1,12 +1,14 @@
-#include "EventLogFront.h"
+#include "movra/logging/event_front.h"
 
 #include "movra/logging/eventlog.h"
 
+namespace movra::logging {
+
 namespace {
 
-movra::logging::eventlog& eventLog()
+eventlog& eventLog()
 {
-    static movra::logging::eventlog log("Ventaro III");
+    static eventlog log("Ventaro III");
     return log;
 }
 
@@ -14,7 +16,7 @@ movra::logging::eventlog& eventLog()
 
 void logEvent(const std::exception& message, int level)
 {
-    movra::logging::eventlog& log = eventLog();
+    eventlog& log = eventLog();
     switch (level) {
     case 0: log.success(message); break;
     case 1: log.info(message); break;
@@ -43,3 +45,5 @@ void logError(const std::exception& message)
 {
     logEvent(message, 3);
 }
+
+} // namespace movra::logging
