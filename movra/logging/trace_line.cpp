@@ -1,5 +1,6 @@
 #include "movra/logging/trace_line.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -7,12 +8,16 @@ namespace movra::logging {
 
 namespace {
 
-// Held from the write to the flush, so that neither a stream's own buffer nor two streams on
-// one file can mix the lines of two threads.
-std::mutex& traceLock()
+// A lock for each stream, so that neither a stream's own buffer nor its flush can mix the
+// lines of two threads; a stream held up by its reader (standard output into a full pipe)
+// holds up no other. Streams share the few locks by their address. Standard error and the
+// log stream, both on stderr, are kept apart by the C library's lock of that file, which each
+// single write takes.
+std::mutex& lockOf(const std::ostream& out)
 {
-    static std::mutex lock;
-    return lock;
+    constexpr std::size_t locks = 31; // a prime, so that neighbouring streams take different ones
+    static std::mutex byStream[locks];
+    return byStream[reinterpret_cast<std::uintptr_t>(&out) % locks];
 }
 
 } // namespace
@@ -22,7 +27,7 @@ void traceLine(std::ostream& out, std::string_view text, std::string_view end)
     std::string whole;
     whole.reserve(text.size() + end.size());
     whole.append(text).append(end);
-    const std::lock_guard<std::mutex> locked(traceLock());
+    const std::lock_guard<std::mutex> locked(lockOf(out));
     out.write(whole.data(), static_cast<std::streamsize>(whole.size()));
     out.flush();
 }
