@@ -18,15 +18,8 @@ server_binary=${SERVER:-$build/kvel3host/kvel3host}
 hostile=$build/bench/hostile/bench_hostile_client
 
 work=$(mktemp -d /tmp/reply-memory-XXXXXX)
-server_pid=""
+source bench/server.sh
 hostile_fd=""
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill -INT "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=""
-  fi
-}
 stop_hostile() {
   if [ -n "$hostile_fd" ]; then
     eval "exec $hostile_fd>&-"
@@ -44,27 +37,20 @@ rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$server_pid/status"; }
 # The server's open connections to its port (its listening socket aside).
 connections() { ss -Htn state established "( sport = :$port )" | wc -l; }
 
-start_server() {
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  rm -rf "$work/appdata"
-  mkdir -p "$work/appdata/ombrel/kvel3" "$work/registry"
-  cat >"$work/appdata/ombrel/kvel3/server.ini" <<INI
-[basic]
-port=$port
+# start_tool_server: a fresh server with the tool service alone.
+start_tool_server() {
+  new_server_folder
+  start_server "/tools/polySVG.xml?1,1&0,0,1,1" <<INI
 
 [services/tools]
 service=ToolService
 INI
-  KVEL3_COMMON_APPDATA=$work/appdata KVEL3_REGISTRY_ROOT=$work/registry KVEL3_EVENTLOG_FILE=$work/events.log \
-    "$server_binary" -c >"$work/server.out" 2>"$work/server.err" &
-  server_pid=$!
-  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/tools/polySVG.xml?1,1&0,0,1,1" && break; sleep 0.05; done
 }
 
 max() { sort -g | tail -n 1; }
 idle=(); loaded=(); after=()
 for run in $(seq "$runs"); do
-  start_server
+  start_tool_server
   idle+=("$(rss_kb)")
   : >"$work/hostile.out"
   exec {hostile_fd}> >(exec "$hostile" "$port" slow-pictures "$clients" /tools >"$work/hostile.out" 2>"$work/hostile.err")

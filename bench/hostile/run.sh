@@ -26,12 +26,12 @@ emulator=$build/tools/emulator/kvel3-emulator
 hostile=$build/bench/hostile/bench_hostile_client
 
 work=$(mktemp -d /tmp/hostile-bench-XXXXXX)
-server_pid=""
+source bench/server.sh
 hostile_fd=""
 device_fds=()
 cleanup() {
   stop_hostile
-  [ -n "$server_pid" ] && { kill -INT "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; }
+  stop_server
   for fd in "${device_fds[@]}"; do eval "exec $fd>&-"; done
   rm -rf "$work"
 }
@@ -51,12 +51,10 @@ start_device() {
 
 start_device dev
 start_device slow --late 90
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-mkdir -p "$work/appdata/ombrel/kvel3/www" "$work/registry"
-echo "page" >"$work/appdata/ombrel/kvel3/www/page.html"
-cat >"$work/appdata/ombrel/kvel3/server.ini" <<INI
-[basic]
-port=$port
+new_server_folder
+echo "page" >"$server_www/page.html"
+server_descriptors=1024
+start_server /www/page.html <<INI
 logfile_path=$work/logfiles
 
 [services/dev]
@@ -71,10 +69,6 @@ device=$(head -n 1 "$work/slow.path")
 service=FileService
 directory=www
 INI
-(ulimit -n 1024; KVEL3_COMMON_APPDATA=$work/appdata KVEL3_REGISTRY_ROOT=$work/registry \
-  KVEL3_EVENTLOG_FILE=$work/events.log exec "$server_binary" -c >"$work/server.out" 2>"$work/server.err") &
-server_pid=$!
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/www/page.html" && break; sleep 0.05; done
 expected=""
 for _ in $(seq 20); do
   expected=$(curl -s "http://127.0.0.1:$port/dev/update.xml?$items" | grep -o '<update>.*</update>' || true)

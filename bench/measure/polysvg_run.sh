@@ -17,12 +17,10 @@ seconds=${3:-10}
 bench/build-targets "$build" kvel3host
 
 work=$(mktemp -d /tmp/polysvg-bench-XXXXXX)
-server_pid=""
+server_binary=$build/kvel3host/kvel3host
+source bench/server.sh
 cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill -INT "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  stop_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,11 +38,8 @@ open(sys.argv[1] + "/fit.body", "w").write("5&" + "&".join("%s,%s" % p for p in 
 open(sys.argv[1] + "/points", "w").write("&".join("point=%s,%s" % p for p in points))
 PY
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-mkdir -p "$work/appdata/ombrel/kvel3/www" "$work/registry"
-cat >"$work/appdata/ombrel/kvel3/server.ini" <<INI
-[basic]
-port=$port
+new_server_folder
+start_server / <<INI
 
 [services/files]
 service=FileService
@@ -53,17 +48,13 @@ directory=www
 [services/tools]
 service=ToolService
 INI
-KVEL3_COMMON_APPDATA=$work/appdata KVEL3_REGISTRY_ROOT=$work/registry KVEL3_EVENTLOG_FILE=$work/events.log \
-  "$build/kvel3host/kvel3host" -c >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.05; done
 
 coefficients=$(curl -s --data-binary @"$work/fit.body" "http://127.0.0.1:$port/tools/polyfit.xml" |
   sed -e 's/.*<polyfit order="5">//' -e 's/<\/polyfit>.*//' | tr ' ' ',')
 printf '800,600&0,-10,10,20&hline=0&vline=5&%s&polynomial=%s' "$(cat "$work/points")" "$coefficients" >"$work/svg.body"
-curl -s --data-binary @"$work/svg.body" "http://127.0.0.1:$port/tools/polySVG.xml" >"$work/appdata/ombrel/kvel3/www/picture.xml"
-grep -q '<polyline points="0,' "$work/appdata/ombrel/kvel3/www/picture.xml" || { echo "no picture"; cat "$work/server.err"; exit 1; }
-echo "coefficients $coefficients; request body $(wc -c <"$work/svg.body") bytes, picture $(wc -c <"$work/appdata/ombrel/kvel3/www/picture.xml") bytes"
+curl -s --data-binary @"$work/svg.body" "http://127.0.0.1:$port/tools/polySVG.xml" >"$server_www/picture.xml"
+grep -q '<polyline points="0,' "$server_www/picture.xml" || { echo "no picture"; cat "$work/server.err"; exit 1; }
+echo "coefficients $coefficients; request body $(wc -c <"$work/svg.body") bytes, picture $(wc -c <"$server_www/picture.xml") bytes"
 
 cat >"$work/post.lua" <<LUA
 wrk.method = "POST"
@@ -73,7 +64,6 @@ f:close()
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 LUA
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # measure URL [SCRIPT]: prints "requests/s cpu-us-per-request"
 measure() {

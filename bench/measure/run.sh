@@ -26,7 +26,8 @@ seconds=${3:-10}
 bench/build-targets "$build" kvel3host kvel3-emulator bench_measure_faulty_device
 
 work=$(mktemp -d /tmp/measure-bench-XXXXXX)
-server_pid=""
+server_binary=$build/kvel3host/kvel3host
+source bench/server.sh
 device_fd=""
 cleanup() {
   stop_server
@@ -56,23 +57,16 @@ stop_device() {
   fi
 }
 
-start_server() {
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  rm -rf "$work/appdata"
-  mkdir -p "$work/appdata/ombrel/kvel3" "$work/registry"
-  cat >"$work/appdata/ombrel/kvel3/server.ini" <<INI
-[basic]
-port=$port
+# start_device_server: a fresh server measuring the device last started; sets url.
+start_device_server() {
+  new_server_folder
+  start_server / <<INI
 logfile_path=$work/logfiles
 
 [services/dev]
 service=MeasureService
 device=$device_path
 INI
-  KVEL3_COMMON_APPDATA=$work/appdata KVEL3_REGISTRY_ROOT=$work/registry KVEL3_EVENTLOG_FILE=$work/events.log \
-    "$build/kvel3host/kvel3host" -c >"$work/server.out" 2>"$work/server.err" &
-  server_pid=$!
-  for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.05; done
   url="http://127.0.0.1:$port/dev/update.xml?$items"
 }
 # The values of a connected device (the first request connects it; a device with faults may
@@ -85,15 +79,7 @@ values_now() {
   done
   echo "$body"
 }
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill -INT "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-    server_pid=""
-  fi
-}
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { python3 -c "print(round($1, 3))"; }
 # line_bytes_per_request REQUESTS: the bytes on the line, both ways, of the frames that REQUESTS
@@ -131,7 +117,7 @@ p99_of() { awk '/^latency us:/ {print $8}' "$1"; }
 
 echo "== 1. load: 32 connections, 20 s, $baud baud"
 start_device "$build/tools/emulator/kvel3-emulator" --device "$device_file" --throttle "$baud" --log "$work/frames.log"
-start_server
+start_device_server
 # What every reply must carry, also in the runs with faults (the same device file).
 expected=$(values_now)
 [ -n "$expected" ] || { echo "no values from the device"; cat "$work/server.err"; exit 1; }
@@ -161,7 +147,7 @@ stop_device
 echo "== 3. faults: drops, corruptions and silences at $baud baud, 32 connections, 20 s"
 start_device "$build/bench/measure/bench_measure_faulty_device" --device "$device_file" --throttle "$baud" \
   --drop-every 300 --corrupt-every 700 --silence-every 4000 --silence-count 10
-start_server
+start_device_server
 [ "$(values_now)" = "$expected" ] || { echo "no values from the faulty device"; exit 1; }
 load 32 20 "$work/faults.txt"
 grep -E "requests in|Requests/sec|^checked|^latency" "$work/faults.txt"
@@ -176,7 +162,7 @@ stop_device
 
 echo "== 4. benchmark without a baud limit ($runs runs)"
 start_device "$build/tools/emulator/kvel3-emulator" --device "$device_file"
-start_server
+start_device_server
 values_now >/dev/null
 rates=(); costs=()
 for i in $(seq "$runs"); do

@@ -25,13 +25,10 @@ server_binary=${SERVER:-$build/kvel3host/kvel3host}
 [ -n "${SERVER:-}" ] || bench/build-targets "$build" kvel3host
 work=$(mktemp -d /tmp/web-bench-XXXXXX)
 chmod 755 "$work"
-server_pid=""
+source bench/server.sh
 nginx_pid=""
 cleanup() {
-  if [ -n "$server_pid" ]; then
-    kill -INT "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  stop_server
   if [ -n "$nginx_pid" ]; then
     kill "$nginx_pid" 2>/dev/null || true
     wait "$nginx_pid" 2>/dev/null || true
@@ -40,10 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-www=$work/appdata/ombrel/kvel3/www
-mkdir -p "$www" "$work/registry"
+www=$server_www
+new_server_folder
 chmod -R 755 "$work/appdata"
 sizes=(1k 16k 1m)
 head -c 1000 /dev/urandom >"$www/1k.bin"
@@ -51,18 +46,12 @@ head -c 16000 /dev/urandom >"$www/16k.bin"
 head -c 1000000 /dev/urandom >"$www/1m.bin"
 chmod 644 "$www"/*.bin
 
-port=$(free_port)
-cat >"$work/appdata/ombrel/kvel3/server.ini" <<INI
-[basic]
-port=$port
+start_server /files/1k.bin <<INI
 
 [services/files]
 service=FileService
 directory=www
 INI
-KVEL3_COMMON_APPDATA=$work/appdata KVEL3_REGISTRY_ROOT=$work/registry KVEL3_EVENTLOG_FILE=$work/events.log \
-  "$server_binary" -c >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
 
 nginx_port=$(free_port)
 cat >"$work/nginx.conf" <<CONF
@@ -97,12 +86,6 @@ for size in "${sizes[@]}"; do
   done
 done
 
-# cpu_ticks PID...: user + system clock ticks of the processes so far.
-cpu_ticks() {
-  local total=0 pid
-  for pid in "$@"; do total=$(( total + $(awk '{print $14 + $15}' "/proc/$pid/stat") )); done
-  echo "$total"
-}
 nginx_pids() { echo "$nginx_pid" $(pgrep -P "$nginx_pid"); }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { python3 -c "print(round($1 / $2, 2))"; }
