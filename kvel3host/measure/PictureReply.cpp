@@ -3,6 +3,7 @@
 #include "movra/logging/event_front.h"
 #include "pion/net/HTTPTypes.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -12,6 +13,11 @@
 using pion::net::HTTPTypes;
 
 namespace {
+
+// A picture of points comes to about five times its parameters. Reserving that for a picture
+// that goes out whole spares regrowing its text, each time a copy of all of it into fresh
+// memory whose pages the kernel must map first.
+const std::size_t pictureBytesPerParameterByte = 5;
 
 // Steps until the text holds `bytes` or the picture is complete; false then.
 bool drawPiece(SvgPicture& picture, std::size_t bytes)
@@ -35,6 +41,7 @@ void PictureReply::send(const pion::net::HTTPRequestPtr& request, const pion::ne
                         std::string_view parameters)
 {
     SvgPicture measured(parameters);
+    measured.text().reserve(std::min(pictureBytesPerParameterByte * parameters.size(), WHOLE_BYTES));
     if (!drawPiece(measured, WHOLE_BYTES)) {
         const pion::net::HTTPResponseWriterPtr writer = pion::net::HTTPResponseWriter::create(connection, *request);
         writer->getResponse().setContentType(HTTPTypes::CONTENT_TYPE_XML);
