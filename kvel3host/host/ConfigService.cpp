@@ -175,7 +175,9 @@ std::optional<std::string> newPort(const ChangeableEntry& entry)
 }
 
 // Sets the ports and saves server.ini, all or nothing: when the save fails, every port is set
-// back and the failure is thrown on.
+// back and the failure is thrown on. The store is then what it was before, so it counts as
+// unchanged again when it did before: the save at exit must not rewrite server.ini for
+// changes that were never made.
 void applyChanges(const ChangeableEntries& entries)
 {
     std::vector<std::pair<std::string, std::string>> ports;
@@ -187,6 +189,7 @@ void applyChanges(const ChangeableEntries& entries)
     }
     std::lock_guard<std::mutex> held(serverConfigMutex());
     const ConfigPtr config = getServerConfig();
+    const bool changedBefore = config->changed();
     std::vector<std::optional<std::string>> before;
     for (const auto& [key, port] : ports) {
         before.push_back(config->hasValue(key) ? std::optional<std::string>(config->getValue(key)) : std::nullopt);
@@ -201,6 +204,8 @@ void applyChanges(const ChangeableEntries& entries)
             else
                 config->removeValue(ports[i].first);
         }
+        if (!changedBefore)
+            config->markUnchanged();
         throw;
     }
 }

@@ -18,6 +18,12 @@ public:
     virtual void removeValue(const std::string& path) = 0;
     // Writes the store out when it has changed; a back end that cannot throws and stays changed.
     virtual void flush() = 0;
+    // Whether the store holds changes that flush has not written yet.
+    virtual bool changed() = 0;
+    // Takes the store as the one last saved, without writing it: for a caller that has put
+    // back every change made since changed() was false, so that no later flush rewrites the
+    // file for changes that are gone.
+    virtual void markUnchanged() = 0;
     // Names of the sections below path (without the "path/" prefix).
     virtual std::vector<std::string> listSections(const std::string& path) = 0;
     // Keys of the section named path.

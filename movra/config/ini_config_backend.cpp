@@ -117,6 +117,16 @@ void IniConfigBackend::flush()
     dirty_ = false;
 }
 
+bool IniConfigBackend::changed()
+{
+    return dirty_;
+}
+
+void IniConfigBackend::markUnchanged()
+{
+    dirty_ = false;
+}
+
 std::vector<std::string> IniConfigBackend::listSections(const std::string& path)
 {
     const std::string prefix = path + "/";

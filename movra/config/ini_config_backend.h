@@ -39,6 +39,8 @@ public:
     void createValue(const std::string& path) override;
     void removeValue(const std::string& path) override;
     void flush() override;
+    bool changed() override;
+    void markUnchanged() override;
     std::vector<std::string> listSections(const std::string& path) override;
     std::vector<std::string> listValues(const std::string& path) override;
 

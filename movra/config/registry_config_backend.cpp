@@ -63,6 +63,14 @@ void RegistryConfigBackend::removeValue(const std::string& path)
 
 void RegistryConfigBackend::flush() {}
 
+// Every change is written at once: there is never anything left to save.
+bool RegistryConfigBackend::changed()
+{
+    return false;
+}
+
+void RegistryConfigBackend::markUnchanged() {}
+
 std::vector<std::string> RegistryConfigBackend::listSections(const std::string& path)
 {
     return RegistryKey(fullPath(path), true, false).subKeys();

@@ -236,6 +236,66 @@ TEST_F(ConfigService, AFailedSaveChangesNothing)
     EXPECT_EQ(ini(), serverIni(port, "ttyUSB7"));
 }
 
+// A save that fails leaves server.ini as its user wrote it, comments and order of keys
+// included, through later requests and the exit; only a save that succeeds writes the file
+// in the server's own form, as it always does.
+TEST_F(ConfigService, AFailedSaveLeavesTheFileAsItWasToTheEnd)
+{
+    const std::string handWritten = "; my server\n[basic]\nport=" + std::to_string(port) +
+                                    "\n\n; the page that moves the device\n[services/config]\nservice=ConfigService\n\n"
+                                    "[services/device1]\nservice=MeasureService\ndevice=ttyS3\n"
+                                    "allow_device_change=true\naccept_devices=ttyUSB[0-9]\n";
+    const auto serverForm = [&](const std::string& device1) {
+        return "; start of config file\n\n[basic]\nport=" + std::to_string(port) +
+               "\n\n[services/config]\nservice=ConfigService\n\n"
+               "[services/device1]\naccept_devices=ttyUSB[0-9]\nallow_device_change=true\ndevice=" +
+               device1 + "\nservice=MeasureService\n\n; end of config file\n";
+    };
+    struct Request {
+        std::string body;
+        bool saveFails;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Request> requests;
+        std::string ini;
+    };
+    const Case cases[] = {
+        {"a failed save, then the exit", {{"device1=ttyUSB7", true}}, handWritten},
+        {"a failed save, then a request that changes nothing",
+         {{"device1=ttyUSB7", true}, {"foo=bar", false}},
+         handWritten},
+        {"a failed save, then one that succeeds",
+         {{"device1=ttyUSB7", true}, {"device1=ttyUSB8", false}},
+         serverForm("ttyUSB8")},
+        {"a save that succeeds", {{"device1=ttyUSB7", false}}, serverForm("ttyUSB7")},
+        {"a request that changes nothing", {{"foo=bar", false}}, handWritten},
+    };
+    int expectedStarts = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reset();
+        sandbox.writeFile("appdata/ombrel/kvel3/server.ini", handWritten);
+        server = std::make_unique<ServerRun>(sandbox, port);
+        waitForStart(++expectedStarts);
+        for (const Request& request : c.requests) {
+            const fs::path away = sandbox.configFolder().string() + ".away";
+            if (request.saveFails)
+                fs::rename(sandbox.configFolder(), away);
+            const HttpReply reply = HttpClient(port).post("/config", request.body);
+            if (request.saveFails) {
+                fs::rename(away, sandbox.configFolder());
+                EXPECT_EQ(reply.status, 500u);
+            } else {
+                EXPECT_EQ(reply.status, 200u);
+                waitForStart(++expectedStarts);
+            }
+        }
+        server.reset();
+        EXPECT_EQ(ini(), c.ini);
+    }
+}
+
 // However many parts a body has, the trace shows the first ones, a count of the rest and
 // the changes among them, each part cut to a bounded length; the last part of an entry counts.
 TEST_F(ConfigService, ALongBodyIsTracedInBrief)
