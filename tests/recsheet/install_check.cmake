@@ -1,7 +1,8 @@
 # Installs the converter component into fresh folders and checks what a desktop needs: the
 # program, a valid desktop entry that starts it with a .zdat file and lists it for that type,
 # and the .zdat file type, registered in the databases below the prefix; also below a prefix
-# with blanks and shell characters.
+# with blanks and shell characters. A staged install (DESTDIR) writes below its staging
+# folder alone.
 #   cmake -DBUILD_DIR=... -DSTAGE=... -P install_check.cmake
 foreach(tool desktop-file-validate gio)
   find_program(${tool} ${tool})
@@ -93,4 +94,22 @@ foreach(prefix "${plain}" "${blank}" "${shell}")
   check_launch("${prefix}")
 endforeach()
 
+# A staged install: the files below the staging folder, the entry naming the program where the
+# package will put it, no databases (the package's triggers build them), and the prefix
+# itself, whose databases would be rebuilt, untouched.
+set(live ${STAGE}/live)
+set(staging ${STAGE}/staging)
+file(MAKE_DIRECTORY ${live}/share/mime/packages ${live}/share/applications)
+install_converter("${live}" DESTDIR=${staging})
+check_installed("${staging}" "${live}" "Exec=${live}/bin/recsheet %f")
+foreach(database mime/mime.cache mime/globs2 applications/mimeinfo.cache)
+  if(EXISTS ${staging}${live}/share/${database})
+    message(FATAL_ERROR "a staged install built ${database}")
+  endif()
+endforeach()
+file(GLOB_RECURSE live_files LIST_DIRECTORIES true RELATIVE ${live} ${live}/*)
+list(SORT live_files)
+if(NOT live_files STREQUAL "share;share/applications;share/mime;share/mime/packages")
+  message(FATAL_ERROR "a staged install changed the prefix ${live}: ${live_files}")
+endif()
 file(REMOVE_RECURSE ${STAGE})
