@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """scripts/check-layers on small trees: each case writes one include into a tree that keeps the
-rules and tells whether the check refuses it, and with which words."""
+rules and tells whether the check refuses it, and with which words. And the README's room table
+against the script's rules, so that neither changes alone."""
+import importlib.machinery
+import importlib.util
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+CHECK = os.path.join(ROOT, "scripts", "check-layers")
+README = os.path.join(ROOT, "README.md")
 
 # Every folder of the fixture holds one header, named after its room.
 HEADERS = [
@@ -62,6 +68,16 @@ CASES = [
     ("tests/host/run_test.cpp", '#include "tests/support/Sandbox.h"', None),
     ("tests/host/run_test.cpp", '#include "Sandbox.h"', "a bare name of tests/support/Sandbox.h"),
     ("tests/host/run_test.cpp", '#include "host/Missing.h"', "no such file"),
+    # Brackets: a path found on the include roots is ours and keeps the rules like a quoted one;
+    # any other is a library's, a folder name shared with one of ours included.
+    ("xls/Workbook.cpp", "#include <recsheet/core/Converter.h>", "xls may not use recsheet/core"),
+    ("kvel3host/ktprot/Protocol.cpp", "#include <tree/Folder.h>", "ktprot may not use tree"),
+    ("web/pion/net/HTTPRequest.cpp", "#include <pion/net/HTTPRequest.hpp>", None),
+    ("recsheet/core/Converter.cpp", "#include <xls/Error.h>", None),
+    ("kvel3host/tree/Folder.cpp", "#include <xls/Error.h>", "tree may not use xls"),
+    ("kvel3host/tree/Folder.cpp", "#include <xls/Format.h>", None),
+    ("xls/Workbook.cpp", "#include <boost/asio.hpp>", None),
+    ("xls/Workbook.cpp", "#include <Error.h>", None),
 ]
 
 
@@ -89,6 +105,35 @@ class CheckLayers(unittest.TestCase):
     def test_this_tree_keeps_the_rules(self):
         result = subprocess.run([sys.executable, CHECK], stdout=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 0, result.stdout)
+
+
+def load_check():
+    loader = importlib.machinery.SourceFileLoader("check_layers", CHECK)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+def readme_rooms(text):
+    """{folder: the rooms it may use, or None for anything} from the Layout section's table rows
+    "| `folder/` | what it holds | `room`, `room` |"; a cell without names is nothing of ours."""
+    section = text.split("\n## Layout\n", 1)[1].split("\n## ", 1)[0]
+    rooms = {}
+    for row in re.findall(r"^\| `([^`]+)/` \|.*\| ([^|]*) \|$", section, re.M):
+        folder, uses = row
+        rooms[folder] = None if uses.strip() == "anything" else sorted(re.findall(r"`([^`]+)`", uses))
+    return rooms
+
+
+class ReadmeLayout(unittest.TestCase):
+    def test_the_table_shows_the_rooms_of_the_check(self):
+        check = load_check()
+        expected = {}
+        for folder, room in check.FOLDERS.items():
+            if os.path.isdir(os.path.join(ROOT, folder)):
+                expected[folder] = None if room is None else sorted(check.USES[room])
+        with open(README, encoding="utf-8") as f:
+            self.assertEqual(readme_rooms(f.read()), expected)
 
 
 if __name__ == "__main__":
