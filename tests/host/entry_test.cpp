@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -117,11 +119,17 @@ TEST(ServiceMode, UnreachableManagerFailsTheStart)
               ServerProcess::serverBinary() + ": unable to start as service, rc: " + std::to_string(code) + "\n\n");
 }
 
-// A stop that comes while the server is still starting ends the run at its wait.
+// A stop that comes while the server is still starting is answered with stop pending at once
+// and ends the run when it reaches its wait. The start is held where it reads its
+// configuration: server.ini is a pipe that gets its text only after the stop.
 TEST(ServiceMode, StopWhileStartingEndsTheRun)
 {
     Sandbox sandbox;
-    sandbox.writeFile("appdata/ombrel/kvel3/server.ini", "[basic]\nport=" + std::to_string(freePort()) + "\n");
+    ASSERT_EQ(::mkfifo(sandbox.iniFile().c_str(), 0600), 0);
+    // Both ends at once, so that opening waits for nobody; the server's reading ends when this
+    // end is closed, and the server does not inherit it.
+    const int held = ::open(sandbox.iniFile().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
     const std::string socketPath = (sandbox.root() / "notify").string();
     NotifySocket manager(socketPath);
     auto env = sandbox.environment();
@@ -129,9 +137,14 @@ TEST(ServiceMode, StopWhileStartingEndsTheRun)
     ServerProcess server(ServerProcess::serverBinary(), {}, env, sandbox.root());
 
     EXPECT_THAT(manager.next(), HasSubstr("STATUS=starting"));
-    EXPECT_THAT(manager.next(), HasSubstr("READY=1"));
+    // The run loop has begun, so the control handler is in place.
+    EXPECT_TRUE(server.waitForError("KVEL3 Server started"));
     server.signal(SIGTERM);
     EXPECT_THAT(manager.next(), HasSubstr("STOPPING=1"));
+    const std::string ini = "[basic]\nport=" + std::to_string(freePort()) + "\n";
+    EXPECT_EQ(::write(held, ini.data(), ini.size()), static_cast<ssize_t>(ini.size()));
+    ::close(held);
+
     EXPECT_EQ(server.wait(), 0);
     const std::string err = server.standardError();
     EXPECT_THAT(err, HasSubstr("END2"));
