@@ -23,7 +23,7 @@
 // row that does. A file dropped without `close` ends after its last row, without `</samples>`.
 class LogFile {
 public:
-    // `begin` creates or truncates the file and writes the header.
+    // Makes the header for the recorded items' paths; the file is not touched before `begin`.
     LogFile(const boost::filesystem::path& file, const std::vector<std::string>& paths);
     ~LogFile();
 
@@ -32,6 +32,7 @@ public:
 
     const boost::filesystem::path& path() const { return file_; }
 
+    // Creates or truncates the file and writes the header.
     std::error_code begin();
     std::error_code writeRow(const std::string& dtime, const std::string& values);
     // Writes `</samples>` and closes the file.

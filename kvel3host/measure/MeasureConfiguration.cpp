@@ -132,7 +132,6 @@ void MeasureService::handleConfigUpload(HTTPRequestPtr& request, TCPConnectionPt
                 error = part.text();
         }
     }
-    std::cerr << std::flush;
 
     // Loading and sending run under one hold of the device lock, so that no sample of a
     // recording can turn the values marked for writing into reads in between.

@@ -53,7 +53,6 @@ void MeasureService::handleSecurity(HTTPRequestPtr& request, TCPConnectionPtr& c
             else if (name == "permanent")
                 permanent = !value.empty() && value != "empty";
         }
-        std::cerr << std::flush;
 
         if (action == "login") {
             const std::array<std::uint8_t, 8> key = passwordKey(password);

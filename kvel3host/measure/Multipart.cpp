@@ -98,9 +98,6 @@ std::vector<MultipartPart> parseMultipart(const std::string& contentType, const 
 
 std::vector<MultipartPart> parseMultipart(const pion::net::HTTPRequest& request)
 {
-    const std::vector<MultipartPart> parts =
-        parseMultipart(request.getHeader(pion::net::HTTPTypes::HEADER_CONTENT_TYPE), request.getContent(),
-                       request.getContentLength(), std::cerr);
-    std::cerr << std::flush;
-    return parts;
+    return parseMultipart(request.getHeader(pion::net::HTTPTypes::HEADER_CONTENT_TYPE), request.getContent(),
+                          request.getContentLength(), std::cerr);
 }

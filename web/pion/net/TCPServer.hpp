@@ -61,7 +61,8 @@ public:
     bool isListening() const { return listening_; }
     // The port actually bound (useful after binding port 0); the configured port before.
     unsigned getPort() const { return bound_port_; }
-    // Open connections.
+    // Connections not yet destroyed: the open ones, and closed ones that a handler or an
+    // operation still holds.
     std::size_t getConnections() const;
 
     void setNumThreads(std::size_t threads) { num_threads_ = threads == 0 ? 1 : threads; }
