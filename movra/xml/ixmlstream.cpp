@@ -18,6 +18,17 @@ void append(std::string& out, const unsigned char* from, const unsigned char* to
 
 constexpr std::size_t bufferSize = 64 * 1024;
 
+// No entity of XML or HTML has a longer name; a reference that runs on past this is a stray
+// `&` before a run of text.
+constexpr std::size_t longestEntityName = 32;
+
+// Whether text that ran on to the end of input took in markup: then it did not end where it
+// was cut, but at a delimiter that a stray opener left it without.
+bool tookMarkup(const std::string& text)
+{
+    return text.find('<') != std::string::npos;
+}
+
 // Character classes, one bit each; bytes are classified as unsigned char.
 enum : unsigned char {
     localeSpace = 1, // space in the input stream's locale: skipped between nodes
@@ -77,8 +88,9 @@ void ixmlstream::reset()
     next = end = buffer.get();
     taken = 0;
     nodeStart = 0;
-    runaway = -1;
+    brokenFrom = -1;
     ended = false;
+    nodeCut = false;
 }
 
 std::istream::pos_type ixmlstream::position() const
@@ -124,9 +136,9 @@ void ixmlstream::fail(const char* reason)
     throw failure(std::string("XML parse error: ") + reason);
 }
 
-void ixmlstream::failOpen(const char* reason)
+void ixmlstream::failFrom(std::int64_t from, const char* reason)
 {
-    runaway = nodeStart;
+    brokenFrom = from;
     fail(reason);
 }
 
@@ -182,11 +194,11 @@ void ixmlstream::readData(std::string& out, unsigned char delimiter)
     const unsigned char delimiterBit = delimiterClass(delimiter);
     const unsigned char stop = delimiterBit | ampersand | lessThan | (normalizeWhitespace ? dataBlank : 0);
     bool blankPending = false;
-    bool tookMarkup = false;
+    bool lessThanTaken = false;
     for (;;) {
         if (next == end && !refill()) {
-            if (tookMarkup)
-                runaway = nodeStart;
+            if (lessThanTaken)
+                brokenFrom = nodeStart;
             return;
         }
         // A run of ordinary characters; a single blank between two of them belongs to
@@ -223,7 +235,7 @@ void ixmlstream::readData(std::string& out, unsigned char delimiter)
                 appendEntity(out);
             } else {
                 out.push_back('<');
-                tookMarkup = true;
+                lessThanTaken = true;
             }
         } else if (!out.empty()) {
             blankPending = true; // whitespace counts only between other characters
@@ -231,31 +243,21 @@ void ixmlstream::readData(std::string& out, unsigned char delimiter)
     }
 }
 
-// After `&`: the name up to `;` (consumed) or the end of input. Unknown names,
-// character references and the empty name stay as written. A reference that runs on to
-// the end of input holding what no name holds was a stray `&`.
+// After `&`: a name up to `;` (consumed), or up to the end of input, which cuts the reference.
+// Unknown names, character references (`#` and a name) and the empty name stay as written. A
+// reference that holds anything else before its `;` (a blank, markup, a quote, a line end) or
+// runs on past any entity's length is a stray `&`: taken as it comes, it would swallow the
+// document up to the next `;` anywhere.
 void ixmlstream::appendEntity(std::string& out)
 {
     const std::int64_t start = offset() - 1;
     entity.clear();
-    for (;;) {
-        if (next == end && !refill()) {
-            for (std::size_t i = 0; i < entity.size(); ++i)
-                if (!(charClass[static_cast<unsigned char>(entity[i])] & nameChar) && !(i == 0 && entity[i] == '#')) {
-                    runaway = start;
-                    break;
-                }
-            break;
-        }
-        const void* semicolon = std::memchr(next, ';', static_cast<std::size_t>(end - next));
-        if (semicolon) {
-            const auto* p = static_cast<const unsigned char*>(semicolon);
-            append(entity, next, p);
-            next = p + 1;
-            break;
-        }
-        append(entity, next, end);
-        next = end;
+    for (int c; (c = getChar()) >= 0 && c != ';';) {
+        if (!(charClass[c] & nameChar) && !(c == '#' && entity.empty()))
+            failFrom(start, "malformed entity reference");
+        if (entity.size() == longestEntityName)
+            failFrom(start, "malformed entity reference");
+        entity.push_back(static_cast<char>(c));
     }
     if (entity == "amp")
         out.push_back('&');
@@ -289,7 +291,9 @@ void ixmlstream::readUntil(std::string& out, const char* terminator)
             return;
         }
     }
-    runaway = nodeStart;
+    nodeCut = true;
+    if (tookMarkup(out))
+        brokenFrom = nodeStart;
     for (std::size_t partial = std::min(length - 1, out.size()); partial > 0; --partial) {
         if (out.compare(out.size() - partial, partial, terminator, partial) == 0) {
             out.resize(out.size() - partial);
@@ -305,15 +309,15 @@ void ixmlstream::readComment(std::string& out)
     for (;;) {
         int c = getChar();
         if (c < 0)
-            failOpen("malformed comment");
+            failInComment(out);
         if (c == '-') {
             c = getChar();
             if (c < 0)
-                failOpen("malformed comment");
+                failInComment(out);
             if (c == '-') {
                 c = getChar();
                 if (c < 0)
-                    failOpen("malformed comment");
+                    failInComment(out);
                 if (c != '>')
                     fail("malformed comment");
                 return;
@@ -322,6 +326,14 @@ void ixmlstream::readComment(std::string& out)
         }
         out.push_back(static_cast<char>(c));
     }
+}
+
+// The end of input inside a comment cuts it, unless the comment had taken in markup.
+void ixmlstream::failInComment(const std::string& text)
+{
+    if (tookMarkup(text))
+        failFrom(nodeStart, "malformed comment");
+    fail("malformed comment");
 }
 
 node* ixmlstream::read()
@@ -369,7 +381,7 @@ node* ixmlstream::readContent()
     nodeStart = offset();
     const int first = peekChar();
     if (first < 0) {
-        if (!openTags.empty())
+        if (!openTags.empty() || nodeCut)
             fail("unexpected end of file");
         state = 3;
         return new enddocument();
@@ -422,7 +434,9 @@ node* ixmlstream::readContent()
     default: {
         readName(name);
         const int c = peekChar();
-        if (c >= 0 && c != '/' && c != '>' && !(charClass[c] & cSpace))
+        if (c < 0)
+            fail("malformed attribute"); // no tag is made of a name that the end of input may have cut
+        if (c != '/' && c != '>' && !(charClass[c] & cSpace))
             fail("malformed tag name");
         state = 2;
         openTags.push_back(name);

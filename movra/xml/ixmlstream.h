@@ -38,14 +38,15 @@ public:
     // reader was made or reset: once the input has run out, the document's whole size.
     std::int64_t offset() const { return taken - (end - next); }
     // After a failure: whether it came from the input running out while everything read was
-    // still sound, in a tag, between nodes or in text. A document cut short fails this way. One
-    // that is broken does not, even where the reader then ran on to the end of input: a
-    // comment, CDATA section or processing instruction left open, or an entity reference or an
-    // attribute value that took in markup.
-    bool cutShort() const { return ended && runaway < 0; }
-    // After a failure: the offset where the construct began that it is about: the one that ran
-    // on to the end of input, when one did, else the node being read.
-    std::int64_t failedAt() const { return runaway >= 0 ? runaway : nodeStart; }
+    // still sound, anywhere in the markup or between nodes. A document cut short fails this way;
+    // so does one whose input ends inside a name, for no node is made of a name that may be
+    // cut. One that is broken does not, even where the reader then ran on to the end of input:
+    // a comment, CDATA section, processing instruction or attribute value that took in markup,
+    // or an entity reference whose name is no name.
+    bool cutShort() const { return ended && brokenFrom < 0; }
+    // After a failure: the offset where the construct began that it is about: the one that
+    // broke the document, when the failure names one, else the node being read.
+    std::int64_t failedAt() const { return brokenFrom >= 0 ? brokenFrom : nodeStart; }
 
     // Collapse runs of blanks, tabs and line feeds in character data and attribute
     // values into one blank and drop them at both ends.
@@ -53,8 +54,8 @@ public:
 
 private:
     [[noreturn]] void fail(const char* reason);
-    // Fails for the node being read, which the end of input left open.
-    [[noreturn]] void failOpen(const char* reason);
+    // Fails for the construct that begins at offset from and broke the document.
+    [[noreturn]] void failFrom(std::int64_t from, const char* reason);
     node* readDeclaration();
     node* readContent();
     node* readInsideTag();
@@ -69,16 +70,18 @@ private:
     void appendEntity(std::string& data);
     void readUntil(std::string& data, const char* terminator);
     void readComment(std::string& data);
+    [[noreturn]] void failInComment(const std::string& text);
 
     std::istream& input;
     unsigned char charClass[256];
     std::unique_ptr<unsigned char[]> buffer;
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
-    std::int64_t taken = 0;     // bytes taken into the buffer since the document began
-    std::int64_t nodeStart = 0; // offset of the node being read
-    std::int64_t runaway = -1;  // offset of a construct that ran on to the end of input
-    bool ended = false;         // the last refill found no more input
+    std::int64_t taken = 0;       // bytes taken into the buffer since the document began
+    std::int64_t nodeStart = 0;   // offset of the node being read
+    std::int64_t brokenFrom = -1; // offset of the construct that broke the document
+    bool ended = false;           // the last refill found no more input
+    bool nodeCut = false;         // the end of input came before the end of the last node
     // Scratch strings whose capacity is kept from node to node.
     std::string name;
     std::string value;

@@ -65,7 +65,7 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
         {{good}, 2, {"recsheet: without a display there is no dialog to choose the output file in"}},
         {{strayAmpersand, dir / "out.csv"},
          1,
-         {"recsheet: Error during conversion: XML parse error: unexpected end of file; the broken part of the "
+         {"recsheet: Error during conversion: XML parse error: malformed entity reference; the broken part of the "
           "document begins at byte 43\n"}},
     };
     for (const Case& c : cases) {

@@ -464,10 +464,13 @@ std::string manyRows(int count)
 
 // A document that is broken before its end is no document cut short, even where the reader
 // runs on to its end: the import fails with the reader's message and the byte where the
-// broken part begins, whatever it read before.
+// broken part begins, whatever it read before. A stray `&` does not take the rows up to the
+// next `;` for the name of an entity.
 TEST(ZdatBroken, FailsWithTheReadersMessageAndTheByteWhereItBroke)
 {
-    const std::string whole = manyRows(10000);
+    std::string whole = manyRows(10000);
+    const std::string row200 = ">200 1.5<";
+    whole.replace(whole.find(row200), row200.size(), ">A;B 1.5<");
     const std::string dtime = ZdatWriter::dtime(100);
     const std::string row100 = "<row dtime=\"" + dtime + "\">100 1.5</row>";
     const std::size_t at = whole.find(row100);
@@ -477,7 +480,8 @@ TEST(ZdatBroken, FailsWithTheReadersMessageAndTheByteWhereItBroke)
         std::string reason;
     };
     const Break breaks[] = {
-        {"<row dtime=\"" + dtime + "\">100 & 1.5</row>", "&", "unexpected end of file"},
+        {"<row dtime=\"" + dtime + "\">100 & 1.5</row>", "&", "malformed entity reference"},
+        {"<row dtime=\"" + dtime + "\">100 P&Q 1.5</row>", "&", "malformed entity reference"},
         {"<row dtime=\"" + dtime + "\">100 <!-- 1.5</row>", "<!--", "malformed comment"},
         {"<row dtime='" + dtime + "\">100 1.5</row>", "dtime", "malformed attribute"},
     };

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -35,6 +36,20 @@ void check(const Case& c)
     ixmlstream b(slow);
     b.normalizeWhitespace = c.normalize;
     EXPECT_EQ(readAll(b), c.nodes) << "input (one character at a time): " << c.input;
+}
+
+// Reads the input to its end or failure, once from a string stream and once one character at
+// a time, and hands each reader with the nodes it read to check.
+void readBothWays(const std::string& input, const std::function<void(ixmlstream&, const std::string&)>& check)
+{
+    std::istringstream whole(input);
+    trickleBuffer trickle(input);
+    std::istream slow(&trickle);
+    for (std::istream* stream : {static_cast<std::istream*>(&whole), &slow}) {
+        ixmlstream reader(*stream);
+        const std::string nodes = readAll(reader);
+        check(reader, nodes);
+    }
 }
 
 } // namespace
@@ -97,20 +112,64 @@ TEST(XmlReader, CharacterData)
         {decl + "<a>  x   y  </a>", "doc(,) <a t[x   y  ] / $", false},
         {decl + "<a>\tx\n\ny\t</a>", "doc(,) <a t[x y] / $"},
         {decl + "<a>x\r\ny</a>", "doc(,) <a t[x\r y] / $"},
-        {decl + "<a>a &amp; b</a>", "doc(,) <a t[a & b] / $"},
-        {decl + "<a>&lt;&gt;&quot;&apos;&amp;amp;</a>", "doc(,) <a t[<>\"'&amp;] / $"},
-        {decl + "<a>&foo; &#65; &;</a>", "doc(,) <a t[&foo; &#65; &;] / $"},
         {decl + "<a>x &lt; </a>", "doc(,) <a t[x <] / $"},
         {decl + "<a x='  1  2 '/>", "doc(,) <a @x=1 2 / $"},
         {decl + "<a x='  1  2 '/>", "doc(,) <a @x=  1  2  / $", false},
         {decl + "<a x=\"&quot;\" y='&apos;&lt;'/>", "doc(,) <a @x=\" @y='< / $"},
-        {decl + "<a x='&amp' y='2'/>", "doc(,) <a @x=&amp' y='2'/>; !malformed attribute"},
-        {decl + "<a>x &amp", "doc(,) <a t[x &] !unexpected end of file"},
-        {decl + "<a>x &am", "doc(,) <a t[x &am;] !unexpected end of file"},
-        {decl + "<a>x & y; z</a>", "doc(,) <a t[x & y; z] / $"},
     };
     for (const Case& c : cases)
         check(c);
+}
+
+// An entity reference is a name, or `#` and a name, up to `;`: the five predefined ones are
+// decoded and any other stays as written. One whose name is no name (it holds a blank, markup,
+// a quote or a line end, or is longer than any entity's) is a stray `&`: the document is broken
+// where it stands, and nothing up to a `;` further on is taken in. The end of input inside the
+// name cuts the reference.
+TEST(XmlReader, EntityReferences)
+{
+    const std::string longest(32, 'n');
+    struct Entity {
+        std::string body;   // after the declaration
+        std::string nodes;  // after the declaration's
+        std::string broken; // where a broken document's broken part begins; none: sound or cut
+    };
+    const Entity cases[] = {
+        {"<a>a &amp; b</a>", "<a t[a & b] / $", ""},
+        {"<a>&lt;&gt;&quot;&apos;&amp;amp;</a>", "<a t[<>\"'&amp;] / $", ""},
+        {"<a>&foo; &#65; &#x4A; &; &a.b-c:D_1;</a>", "<a t[&foo; &#65; &#x4A; &; &a.b-c:D_1;] / $", ""},
+        {"<a>&" + longest + ";</a>", "<a t[&" + longest + ";] / $", ""},
+        {"<a x='&amp;&lt;' y=\"&quot;&bar;\"/>", "<a @x=&< @y=\"&bar; / $", ""},
+        {"<a>x &am", "<a t[x &am;] !unexpected end of file", ""},
+        {"<a>x &amp", "<a t[x &] !unexpected end of file", ""},
+        {"<a>x &", "<a t[x &;] !unexpected end of file", ""},
+        {"<a x='&#6", "<a @x=&#6; !malformed attribute", ""},
+        {"<a>x & y;</a>", "<a !malformed entity reference", "& y"},
+        {"<a>x &a b;</a>", "<a !malformed entity reference", "&a b"},
+        {"<a>&a<b/>;</a>", "<a !malformed entity reference", "&a<"},
+        {"<a>&a>;</a>", "<a !malformed entity reference", "&a>"},
+        {"<a>&a&b;</a>", "<a !malformed entity reference", "&a&"},
+        {"<a>&a\"b;</a>", "<a !malformed entity reference", "&a\""},
+        {"<a>&a'b;</a>", "<a !malformed entity reference", "&a'"},
+        {"<a>&a\nb;</a>", "<a !malformed entity reference", "&a\n"},
+        {"<a>&a\rb;</a>", "<a !malformed entity reference", "&a\r"},
+        {"<a>&a#1;</a>", "<a !malformed entity reference", "&a#"},
+        {"<a>&" + longest + "n;</a>", "<a !malformed entity reference", "&" + longest},
+        {"<a x='&amp' y='2'/>", "<a !malformed entity reference", "&amp'"},
+    };
+    for (const Entity& c : cases) {
+        const std::string input = decl + c.body;
+        SCOPED_TRACE(input);
+        readBothWays(input, [&](ixmlstream& reader, const std::string& nodes) {
+            EXPECT_EQ(nodes, "doc(,) " + c.nodes);
+            if (nodes.find(" !") == std::string::npos)
+                return;
+            EXPECT_EQ(reader.cutShort(), c.broken.empty());
+            if (!c.broken.empty()) {
+                EXPECT_EQ(reader.failedAt(), std::int64_t(input.find(c.broken, decl.size())));
+            }
+        });
+    }
 }
 
 TEST(XmlReader, FailureTexts)
@@ -118,7 +177,9 @@ TEST(XmlReader, FailureTexts)
     const Case cases[] = {
         {decl + "<a></b>", "doc(,) <a !end tag does not match start tag"},
         {decl + "</a>", "doc(,) !to many end tags"},
-        {decl + "<a", "doc(,) <a !malformed attribute"},
+        {decl + "<a", "doc(,) !malformed attribute"},
+        {decl + "<a><bc", "doc(,) <a !malformed attribute"},
+        {decl + "<", "doc(,) !malformed attribute"},
         {decl + "<a\"", "doc(,) !malformed tag name"},
         {decl + "<!DOCTYPE a>", "doc(,) !we do not support DTD at the moment"},
         {decl + "<!", "doc(,) !we do not support DTD at the moment"},
@@ -133,6 +194,8 @@ TEST(XmlReader, FailureTexts)
         {decl + "<a><![CDA", "doc(,) <a !malformed CDATA"},
         {decl + "<a><![CDATA[x]]", "doc(,) <a cd[x] !unexpected end of file"},
         {decl + "<a><?pi x?", "doc(,) <a ?pi[x] !unexpected end of file"},
+        {decl + "<?pi x", "doc(,) ?pi[x] !unexpected end of file"},
+        {decl + "<![CDATA[x]", "doc(,) cd[x] !unexpected end of file"},
         {decl + "<!-- a--b -->", "doc(,) !malformed comment"},
         {decl + "<!-x-->", "doc(,) !malformed comment"},
         {decl + "<!-- x", "doc(,) !malformed comment"},
@@ -223,9 +286,9 @@ TEST(XmlReader, PositionCountsOnlyWhatWasRead)
 }
 
 // A failure where the input runs out is a document cut short only while everything read
-// was sound; a construct that ran on to the end past what ends it, or taking in what it
-// cannot hold, broke the document where it began. Other failures say where the node they
-// are about began.
+// was sound, wherever the end came: in a name, an attribute, a tag, a comment, an instruction
+// or CDATA. A construct that ran on to the end past what ends it, taking in markup, broke the
+// document where it began. Other failures say where the node they are about began.
 TEST(XmlReader, AFailureTellsACutFromABreakAndWhereTheBreakBegan)
 {
     struct Failing {
@@ -240,10 +303,20 @@ TEST(XmlReader, AFailureTellsACutFromABreakAndWhereTheBreakBegan)
         {"<a>x &am", true, ""},
         {"<a>x &#6", true, ""},
         {"<a></a", true, ""},
+        {"<", true, ""},
+        {"<a><bc", true, ""},
+        {"<a><bc\x80/></a>", false, "<bc"},
+        {"<a><bc\"", false, "<bc"},
+        {"<a><b x='1' yz", true, ""},
+        {"<a><b x='1' yz!", false, "yz"},
         {"<a>x & y</a>\n<b>z</b>", false, "& y"},
+        {"<a>x <!-- y --", true, ""},
+        {"<a>x <!-- y", true, ""},
         {"<a>x <!-- y</a>", false, "<!--"},
-        {"<a>x <!-- y --", false, "<!--"},
+        {"<a><![CDATA[ y", true, ""},
         {"<a><![CDATA[ y</a>", false, "<![CDATA["},
+        {"<a><?pi y", true, ""},
+        {"<?pi y", true, ""},
         {"<a><?pi y</a>", false, "<?pi"},
         {"<a><b x='1></b></a>", false, "x='1"},
         {"<a></b>", false, "</b>"},
@@ -253,18 +326,14 @@ TEST(XmlReader, AFailureTellsACutFromABreakAndWhereTheBreakBegan)
     for (const Failing& c : cases) {
         const std::string input = decl + c.body;
         SCOPED_TRACE(input);
-        std::istringstream whole(input);
-        trickleBuffer trickle(input);
-        std::istream slow(&trickle);
-        for (std::istream* stream : {static_cast<std::istream*>(&whole), &slow}) {
-            ixmlstream reader(*stream);
-            EXPECT_NE(readAll(reader).find(" !"), std::string::npos) << "it fails";
+        readBothWays(input, [&](ixmlstream& reader, const std::string& nodes) {
+            EXPECT_NE(nodes.find(" !"), std::string::npos) << "it fails";
             EXPECT_EQ(reader.cutShort(), c.cutShort);
             if (c.cutShort)
                 EXPECT_EQ(reader.offset(), std::int64_t(input.size()));
             else
                 EXPECT_EQ(reader.failedAt(), std::int64_t(input.find(c.broken, decl.size())));
-        }
+        });
     }
 }
 
