@@ -44,8 +44,8 @@ public:
     // when Abort was pressed. Throws the texts of importError, boost::bad_lexical_cast
     // from a data point and movra::xml::failure from the reader, its message followed by
     // the byte where the broken part of the document begins. A document whose bytes run out
-    // after its root tag while all of them are sound (a download cut short) keeps the whole
-    // rows before the cut and counts as read; the log says at which byte it ended.
+    // anywhere while all of them are sound (a download cut short) keeps the whole rows and data
+    // points before the cut and counts as read; the log says at which byte it ended.
     void importZdatFile(const std::string& fileName);
 
     // Reads the children of a `structure` or `folder` element whose start tag and

@@ -49,12 +49,14 @@ void Converter::readStructure(movra::xml::ixmlstream& in, std::vector<std::strin
                 throw importError::pathsTooLong;
             std::string value;
             in.readText(value);
+            // Only a whole element is stored, as only whole rows are: in one that the end of
+            // input cut, the value may be cut too.
+            in.skipContent();
             dropLineBreakReturns(value);
             dpSession.dpList.emplace_back(name, type, bank, size, id, linkid, std::move(value));
             DpDescription* description = &dpSession.dpList.back();
             dpSession.dpByPath[path] = description;
             dpSession.pathByDp[description] = std::move(path);
-            in.skipContent();
             if (!in.expect(zdat::endTag))
                 throw importError::dataEndExpected;
         } else {

@@ -56,10 +56,12 @@ public:
         in.skipComments = true;
     }
 
-    void read();
-    // Whether a failure of the reader came from a document cut short past its root tag: its
-    // bytes ran out while all of them were sound.
-    bool cutShort() const { return rootRead && in.cutShort(); }
+    // False when the document ended before its root element began: it was cut right after
+    // the declaration.
+    bool read();
+    // Whether a failure of the reader came from a document cut short: its bytes ran out, after
+    // the first, while all of them were sound.
+    bool cutShort() const { return in.cutShort() && in.offset() > 0; }
     // After a failure: the offset where the construct that broke the document began.
     std::int64_t failedAt() const { return in.failedAt(); }
     // The bytes read of the document; once the input has run out, its size.
@@ -82,7 +84,6 @@ private:
     Converter& converter;
     DpSession& session;
     movra::xml::ixmlstream in;
-    bool rootRead = false;
     std::uint64_t pathBytes = 0; // of the data-point paths of the document's structures
     // The columns of the current `samples` element and, found on first use, the count of
     // each in valueCount (map elements stay where they are).
@@ -105,17 +106,20 @@ private:
     RowPlacement placement;
 };
 
-void ZdatReader::read()
+bool ZdatReader::read()
 {
     if (!in.expect(zdat::declaration))
         throw importError::notAnXmlFile;
-    if (!in.expect(zdat::root))
+    if (!in.expect(zdat::root)) {
+        const movra::xml::node* next = in.peek();
+        if (next && next->type() == movra::xml::code::enddocument)
+            return false;
         throw importError::rootExpected;
+    }
     zdat::readAttributes(in);
-    rootRead = true;
     for (;;) {
         if (in.expect(zdat::endTag)) {
-            return;
+            return true;
         } else if (in.expect(zdat::measurement)) {
             std::string localTime;
             zdat::readAttributes(in, {{"localtime", &localTime}});
@@ -280,14 +284,16 @@ void Converter::importZdatFile(const std::string& fileName)
     dpSession.reserveFor(static_cast<std::uint64_t>(length));
     const RowOrder order(dpSession);
     ZdatReader reader(*this, input);
+    bool whole = false;
     try {
-        reader.read();
+        whole = reader.read();
     } catch (const movra::xml::failure& failure) {
         if (!reader.cutShort())
             throw movra::xml::failure(failure.what() + texts::brokenAt(reader.failedAt()));
         reader.dropTornRow();
-        log(texts::documentEndsEarly(reader.bytesRead(), reader.rows()));
     }
+    if (!whole)
+        log(texts::documentEndsEarly(reader.bytesRead(), reader.rows()));
     if (reader.undecidableRows() > 0)
         log(texts::rowsLeftEmpty(reader.undecidableRows(), reader.firstUndecidable()));
     log(texts::importedRows(reader.rows(), fileName));

@@ -41,6 +41,18 @@ TEST_F(Program, ConvertsTheInputsIntoTheLastArgument)
     const readers::Run csv = recsheet({a, dir / "out.csv"});
     EXPECT_EQ(csv.status, 0) << csv.out;
     EXPECT_EQ(bytesOf(dir / "out.csv").substr(0, 20), "Time,:a,:b,:c\n0.0000");
+
+    // A recording cut inside the name of its sixth row's start tag: the five whole rows.
+    const std::string whole = tenRowsOfThree();
+    std::size_t sixth = 0;
+    for (int row = 0; row < 6; ++row)
+        sixth = whole.find("<row", sixth + 1);
+    const std::string cut = file("cut.zdat", whole.substr(0, sixth + 3));
+    const readers::Run early = recsheet({cut, dir / "cut.csv"});
+    EXPECT_EQ(early.status, 0) << early.out;
+    EXPECT_THAT(early.out, HasSubstr("The document ends early, at byte " + std::to_string(sixth + 3) +
+                                     "; the 5 whole rows before that point were imported\n"));
+    EXPECT_THAT(early.out, HasSubstr("Successfully converted 5 rows with 3 values.\n"));
 }
 
 TEST_F(Program, FailuresExitWithTheReasonOnStandardError)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <type_traits>
 
 namespace {
@@ -448,9 +449,58 @@ TEST(ZdatCutShort, WholeRowsBeforeTheCutAreImported)
         EXPECT_EQ(f.t.log.lines[2],
                   "Susessfully imported " + std::to_string(cut.rows) + " data rows from " + (f.dir / "doc.zdat"));
     }
-    // Without its root tag whole it is no zdat document at all.
-    ImportFixture f;
-    EXPECT_THROW(f.import(whole.substr(0, whole.find("<zdat") + 8)), movra::xml::failure);
+}
+
+// A small recording as the server writes it, cut after every one of its bytes: each cut
+// converts the rows whose end tags it holds and the data points whose elements it holds whole,
+// and says at which byte the document ended.
+TEST(ZdatCutShort, EveryByteLengthConvertsItsWholeRows)
+{
+    const std::string whole = ZdatWriter()
+                                  .measurement("2024-03-05T10:30:12.250000")
+                                  .structure()
+                                  .folder("$DEVICE")
+                                  .data("$SERIAL", 0x11, 0, 16, "SN123456")
+                                  .data("$NAME", 0x11, 3, 16, "A&B <1>")
+                                  .data("$U", 0x51, 5, 1, "230.5")
+                                  .end()
+                                  .end()
+                                  .samples({":$DEVICE:$U", ":$DEVICE:$NAME"})
+                                  .row(ZdatWriter::dtime(0, 12), "230.5 P&Q")
+                                  .row(ZdatWriter::dtime(1), "-1.5e-3 x<y")
+                                  .row(ZdatWriter::dtime(2), "nan \"a b\"")
+                                  .end()
+                                  .summary()
+                                  .document();
+    const std::map<std::string, std::string> startValues = {
+        {":$DEVICE:$SERIAL", "SN123456"}, {":$DEVICE:$NAME", "A&B <1>"}, {":$DEVICE:$U", "230.5"}};
+    const std::size_t end = whole.rfind("</zdat>") + 7;
+    const auto wholeOnes = [&](const std::string& endTag, std::size_t length) {
+        std::size_t count = 0;
+        for (std::size_t at = whole.find(endTag); at != std::string::npos && at + endTag.size() <= length;
+             at = whole.find(endTag, at + 1))
+            ++count;
+        return count;
+    };
+    const ScratchDir dir;
+    const std::string file = dir / "cut.zdat";
+    for (std::size_t length = 1; length <= whole.size(); ++length) {
+        SCOPED_TRACE("cut after " + std::to_string(length) + " bytes, at ..." +
+                     whole.substr(length < 40 ? 0 : length - 40, std::min<std::size_t>(length, 40)));
+        writeBytes(file, whole.substr(0, length));
+        TestConverter t;
+        EXPECT_NO_THROW(t.converter.importZdatFile(file));
+        const DpSession& session = t.converter.dpSession;
+        const std::size_t rows = wholeOnes("</row>", length);
+        EXPECT_EQ(session.rows.size(), rows);
+        Rows log = {texts::importingData(file), texts::importedRows(int(rows), file)};
+        if (length < end)
+            log.insert(log.begin() + 1, texts::documentEndsEarly(std::int64_t(length), int(rows)));
+        EXPECT_EQ(t.log.lines, log);
+        EXPECT_EQ(session.dpList.size(), wholeOnes("</data>", length));
+        for (const auto& [description, path] : session.pathByDp)
+            EXPECT_EQ(description->value, startValues.at(path));
+    }
 }
 
 std::string manyRows(int count)
