@@ -47,6 +47,8 @@ public:
     // After a failure: the offset where the construct began that it is about: the one that
     // broke the document, when the failure names one, else the node being read.
     std::int64_t failedAt() const { return brokenFrom >= 0 ? brokenFrom : nodeStart; }
+    // The offset where the node last read began.
+    std::int64_t nodeOffset() const { return nodeStart; }
 
     // Collapse runs of blanks, tabs and line feeds in character data and attribute
     // values into one blank and drop them at both ends.

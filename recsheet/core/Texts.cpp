@@ -18,6 +18,7 @@ const std::string unexpectedNodeInFolder = "xml syntax error: Unexpected node in
 const std::string dataEndExpected = "xml syntax error: DP end tag expected";
 const std::string pathsTooLong =
     "data-point paths too long for the size of the document: its folders nest too deep or have too long names";
+const std::string contentAfterRoot = "xml syntax error: content after the end tag of zdat";
 } // namespace importError
 
 namespace texts {

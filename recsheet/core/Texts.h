@@ -25,6 +25,7 @@ extern const std::string unexpectedNodeInZdat;
 extern const std::string unexpectedNodeInFolder;
 extern const std::string dataEndExpected;
 extern const std::string pathsTooLong;
+extern const std::string contentAfterRoot; // followed by where it begins
 } // namespace importError
 
 // Log lines, status texts and captions of the converter's commands.
@@ -42,6 +43,6 @@ std::string extraValuesDropped(const std::string& dtime);
 // Rows whose values could not be told apart: kept up to their first text column.
 std::string rowsLeftEmpty(int rows, const std::string& firstDtime);
 std::string documentEndsEarly(std::int64_t offset, int wholeRows);
-// Follows the reader's message on a broken document.
+// Follows the reader's message on a broken document, and the importer's on content after it.
 std::string brokenAt(std::int64_t offset);
 } // namespace texts

@@ -76,6 +76,7 @@ public:
 private:
     void readSamples();
     void readRow();
+    void readAfterRoot();
     void requireEnd(const std::string& error);
     void showProgress();
     void startColumns();
@@ -119,6 +120,7 @@ bool ZdatReader::read()
     zdat::readAttributes(in);
     for (;;) {
         if (in.expect(zdat::endTag)) {
+            readAfterRoot();
             return true;
         } else if (in.expect(zdat::measurement)) {
             std::string localTime;
@@ -143,6 +145,18 @@ bool ZdatReader::read()
                 throw importError::unexpectedTagInZdat + static_cast<const movra::xml::tag&>(*unexpected).name;
             throw importError::unexpectedNodeInZdat;
         }
+    }
+}
+
+// After the root element only what adds no data may follow: blanks, comments and processing
+// instructions. Anything else, a second recording above all, would be left unread.
+void ZdatReader::readAfterRoot()
+{
+    using namespace movra::xml;
+    for (const node* next; (next = in.peek()) && next->type() != code::enddocument; in.drop()) {
+        // A second declaration reads as an instruction of that name: a second document begins.
+        if (next->type() != code::instruction || static_cast<const instruction*>(next)->target == "xml")
+            throw importError::contentAfterRoot + texts::brokenAt(in.nodeOffset());
     }
 }
 

@@ -114,10 +114,8 @@ TEST(ZdatShapes, AcceptedDocumentsAndTheRowsTheyGive)
          zdat("<samples><value path=\"a\"/><value path=\"b\"/><value path=\"c\"/><value path=\"d\"/>"
               "<row dtime=\"1\">  1 \t\n 2\n\n3  </row></samples>"),
          {"1:1 2 3"}},
-        {"comments anywhere, text after the root",
-         zdat(
-             "<!--a--><samples><!--b--><value path=\"a\"/><!--c--><row dtime=\"1\">x</row><!--d--></samples><!--e-->") +
-             "trailing <junk>",
+        {"comments anywhere",
+         zdat("<!--a--><samples><!--b--><value path=\"a\"/><!--c--><row dtime=\"1\">x</row><!--d--></samples><!--e-->"),
          {"1:x"}},
         {"self-closing children",
          zdat("<measurement/><summary/><samples><value/><row dtime=\"1\">v</row></samples><summary></summary>"),
@@ -130,6 +128,40 @@ TEST(ZdatShapes, AcceptedDocumentsAndTheRowsTheyGive)
         EXPECT_EQ(f.rowTexts(), s.rows);
         EXPECT_EQ(f.t.log.lines.back(),
                   "Susessfully imported " + std::to_string(s.rows.size()) + " data rows from " + (f.dir / "doc.zdat"));
+    }
+}
+
+// After the root element only what holds no data may follow: blanks, comments and processing
+// instructions. Anything else, a second recording above all, would go unread: it fails with
+// the byte where it begins, the rows before it read.
+TEST(ZdatAfterRoot, OnlyBlanksCommentsAndInstructionsMayFollow)
+{
+    const std::string first = ZdatWriter().samples({":a"}).row("1", "10").row("2", "20").end().document();
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::string junk; // where the error begins in tail; empty: none
+    };
+    const Case cases[] = {
+        {"a line end", "\n", ""},
+        {"blanks of every kind", " \r\n\t \n", ""},
+        {"comments and an instruction", "\n<!-- copied -->\n<?app note?><!---->\n", ""},
+        {"a second recording", "\n" + first, "<?xml"},
+        {"a second root", "<zdat><samples/></zdat>", "<zdat"},
+        {"an element after a comment", "<!-- c -->\n<extra/>", "<extra"},
+        {"text", "\n\n trailing words", "trailing"},
+        {"CDATA", "<![CDATA[x]]>", "<![CDATA["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportFixture f;
+        const std::string error = f.importError(first + c.tail);
+        if (c.junk.empty())
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_EQ(error, importError::contentAfterRoot +
+                                 texts::brokenAt(std::int64_t(first.size() + c.tail.find(c.junk))));
+        EXPECT_EQ(f.rowTexts(), (Rows{"1:10", "2:20"}));
     }
 }
 
