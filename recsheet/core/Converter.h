@@ -41,13 +41,13 @@ public:
 
     // Adds one zdat document to dpSession. Logs its start and end, moves the progress
     // display's detail bar with the position in the file and stops with errAbortedByUser
-    // when Abort was pressed. Throws the texts of importError (content after the root element
-    // other than comments and processing instructions with the byte where it begins),
-    // boost::bad_lexical_cast from a data point and movra::xml::failure from the reader, its
-    // message followed by the byte where the broken part of the document begins. A document
-    // whose bytes run out anywhere while all of them are sound (a download cut short) keeps the
-    // whole rows and data points before the cut and counts as read; the log says at which byte
-    // it ended.
+    // when Abort was pressed. Throws the error text of a file that cannot be opened, the
+    // texts of importError (content after the root element other than comments and processing
+    // instructions with the byte where it begins), boost::bad_lexical_cast from a data point
+    // and movra::xml::failure from the reader, its message followed by the byte where the
+    // broken part of the document begins. A document whose bytes run out anywhere while all of
+    // them are sound (a download cut short) keeps the whole rows and data points before the cut
+    // and counts as read; the log says at which byte it ended.
     void importZdatFile(const std::string& fileName);
 
     // Reads the children of a `structure` or `folder` element whose start tag and

@@ -33,6 +33,11 @@ std::string importingData(const std::string& fileName)
     return "Importing data from " + fileName;
 }
 
+std::string unableToOpenInputFile(const std::string& fileName, const std::string& reason)
+{
+    return "unable to open input file " + fileName + ": " + reason;
+}
+
 std::string importedRows(int rowCount, const std::string& fileName)
 {
     return "Susessfully imported " + std::to_string(rowCount) + " data rows from " + fileName;

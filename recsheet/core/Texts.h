@@ -37,6 +37,7 @@ extern const std::string importCaption;
 extern const std::string importTask;
 
 std::string importingData(const std::string& fileName);
+std::string unableToOpenInputFile(const std::string& fileName, const std::string& reason);
 std::string importedRows(int rowCount, const std::string& fileName);
 std::string importSucceeded(std::size_t rows, std::size_t values);
 std::string extraValuesDropped(const std::string& dtime);

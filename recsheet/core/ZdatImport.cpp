@@ -8,7 +8,9 @@
 #include "movra/xml/node.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string_view>
@@ -23,7 +25,12 @@ constexpr int rowsPerUpdate = 102;
 // The document file.
 class DocumentFile : public std::filebuf {
 public:
-    explicit DocumentFile(const std::string& fileName) { open(fileName, std::ios::in | std::ios::binary); }
+    // Throws the error text of a file that cannot be opened, with the system's reason.
+    explicit DocumentFile(const std::string& fileName)
+    {
+        if (!open(fileName, std::ios::in | std::ios::binary))
+            throw texts::unableToOpenInputFile(fileName, std::strerror(errno));
+    }
 
     // Bytes in the file when asked; 0 when it cannot be read.
     std::int64_t length()

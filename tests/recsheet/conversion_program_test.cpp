@@ -79,6 +79,10 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
          1,
          {"recsheet: Error during conversion: XML parse error: malformed entity reference; the broken part of the "
           "document begins at byte 43\n"}},
+        {{dir / "nope.zdat", dir / "out.xls"},
+         1,
+         {"recsheet: the conversion was stopped after an import failed: unable to open input file " +
+          dir / "nope.zdat" + ": No such file or directory\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());

@@ -430,14 +430,42 @@ TEST(ZdatErrors, EachBreakOfShapeHasItsText)
     EXPECT_EQ(f.session().localTime, "kept");
 }
 
-TEST_F(ZdatImport, FilesThatAreNoDocumentFailInTheReader)
+// A file that cannot be opened is said to be so, by its name and the system's reason; one that
+// opens but holds no document fails in the reader, an empty one too.
+TEST_F(ZdatImport, FilesThatCannotBeOpenedOrHoldNoDocument)
 {
-    // The last one is malformed where it ends, which is no document cut short.
-    for (const char* text : {"", "hello", "<zdat/>", "<?xml version=\"1.0\"?><zdat><samples></zdat>"}) {
-        SCOPED_TRACE(text);
-        EXPECT_THROW(import(text), movra::xml::failure);
+    writeBytes(dir / "plain", "");
+    struct Case {
+        std::string file;
+        std::string document; // written to the file unless empty
+        std::string error;    // the error text thrown; none: the reader fails
+    };
+    const Case cases[] = {
+        {dir / "missing.zdat", "", texts::unableToOpenInputFile(dir / "missing.zdat", "No such file or directory")},
+        {dir / "plain/doc.zdat", "", texts::unableToOpenInputFile(dir / "plain/doc.zdat", "Not a directory")},
+        {dir / "plain", "", ""},
+        {dir / "hello.zdat", "hello", ""},
+        {dir / "root.zdat", "<zdat/>", ""},
+        // Malformed where it ends, which is no document cut short.
+        {dir / "end.zdat", "<?xml version=\"1.0\"?><zdat><samples></zdat>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.document.empty())
+            writeBytes(c.file, c.document);
+        t.log.lines.clear();
+        if (c.error.empty()) {
+            EXPECT_THROW(t.converter.importZdatFile(c.file), movra::xml::failure);
+        } else {
+            try {
+                t.converter.importZdatFile(c.file);
+                ADD_FAILURE() << "imported";
+            } catch (const std::string& error) {
+                EXPECT_EQ(error, c.error);
+            }
+        }
+        EXPECT_EQ(t.log.lines, Rows{texts::importingData(c.file)});
     }
-    EXPECT_THROW(t.converter.importZdatFile(dir / "missing.zdat"), movra::xml::failure);
 }
 
 // A download that broke off: everything up to the last whole row is there.
