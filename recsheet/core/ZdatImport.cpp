@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Progress is shown, and Abort honoured, at every 102nd row of a document: often enough
@@ -30,6 +32,11 @@ public:
     {
         if (!open(fileName, std::ios::in | std::ios::binary))
             throw texts::unableToOpenInputFile(fileName, std::strerror(errno));
+        // A folder opens for reading here and fails only at its first read, which would
+        // report it as an error of the conversion rather than as an input it cannot take.
+        struct stat status {};
+        if (::stat(fileName.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            throw texts::unableToOpenInputFile(fileName, std::strerror(EISDIR));
     }
 
     // Bytes in the file when asked; 0 when it cannot be read.

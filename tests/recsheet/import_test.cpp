@@ -443,6 +443,7 @@ TEST_F(ZdatImport, FilesThatCannotBeOpenedOrHoldNoDocument)
     const Case cases[] = {
         {dir / "missing.zdat", "", texts::unableToOpenInputFile(dir / "missing.zdat", "No such file or directory")},
         {dir / "plain/doc.zdat", "", texts::unableToOpenInputFile(dir / "plain/doc.zdat", "Not a directory")},
+        {dir.path().string(), "", texts::unableToOpenInputFile(dir.path().string(), "Is a directory")},
         {dir / "plain", "", ""},
         {dir / "hello.zdat", "hello", ""},
         {dir / "root.zdat", "<zdat/>", ""},
