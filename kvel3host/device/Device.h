@@ -39,6 +39,10 @@ class oxmlbasestream;
 // A disconnect (requested, or after a link failure inside any exchange) frees the tree:
 // pointers to entries must not be kept across an exchange unless `generation()` is
 // unchanged afterwards.
+//
+// The members stand under the file that defines them: construction, connection and read-out
+// in Device.cpp, values and login in DeviceAccess.cpp; the texts its operations trace are in
+// DeviceTrace.h.
 class Device {
 public:
     Device();
@@ -48,7 +52,7 @@ public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    // --- connection ---
+    // --- Device.cpp: the connection, the read-out and the state it leaves ---
 
     // Disconnects and remembers the port for the next connect(); opens nothing.
     void connect(const std::string& port);
@@ -74,7 +78,15 @@ public:
     // Login, name table, structure and tree; called by connect().
     void initialize();
 
-    // --- data access ---
+    // Changes whenever the tree and tables are dropped or replaced.
+    std::uint64_t generation();
+    std::string port();
+    bool isLoggedIn();
+
+    static const char* const hostVersion;
+    static const char* const hostDate;
+
+    // --- DeviceAccess.cpp: values through the bank images and range frames, and the login ---
 
     // Lookups of paths and ids that name no item find nothing and leave the tables as they
     // are; only the first such path in path order is kept, for getPath("").
@@ -124,38 +136,36 @@ public:
     void writeHostKey(const std::uint8_t key[8]);
     void updateLoginStatus();
 
-    // --- state ---
+    // --- this header: the tree and tables as they stand, and the lock ---
 
-    // Changes whenever the tree and tables are dropped or replaced.
-    std::uint64_t generation();
-    std::string port();
-    bool isLoggedIn();
-    // The tree and tables as they stand; hold `mutex` while using what these return.
+    // Hold `mutex` while using what these return.
     Folder* rootFolder() { return root.get(); }
     const std::vector<std::string>& nameTable() const { return names; }
     const std::map<std::string, std::string>& pathTable() const { return pathToId; }
     const std::unordered_map<std::string, FolderEntry*>& itemTable() const { return idToEntry; }
     const BankMap& bankImages() const { return banks; }
 
-    static const char* const hostVersion;
-    static const char* const hostDate;
-
     // The Device lock.
     boost::recursive_mutex mutex;
 
 private:
+    // Device.cpp
+
     // One exchange on the link: without a link, notConnected; a failure of the link itself
     // (io_error) disconnects, traces the operation's lost link to `trace` and answers
     // notConnected; otherwise the exchange's own result.
     int guardedExchange(std::ostream& trace, LinkOperation operation, const std::function<int(Protocol&)>& exchange);
-    // Sends one range to the device (read: 0x40, write: 0x50) and checks the reply.
-    int exchangeDirect(std::uint8_t command, const EntryDescription& description, const std::uint8_t* source,
-                       std::uint8_t* destination, bool secret);
     // The name table or structure, part by part, within 10 failures; false when it failed.
     bool readTable(bool strings, std::string& data);
     // Decodes the structure and installs tree and tables; false (disconnected) when malformed.
     bool decodeStructure(const std::string& description);
     void forgetTables();
+
+    // DeviceAccess.cpp
+
+    // Sends one range to the device (read: 0x40, write: 0x50) and checks the reply.
+    int exchangeDirect(std::uint8_t command, const EntryDescription& description, const std::uint8_t* source,
+                       std::uint8_t* destination, bool secret);
     bool isLiveItem(const FolderEntry* item) const;
     // Lookups never enter what they do not find, so unknown keys cannot grow the tables.
     FolderEntry* lookupId(const std::string& itemId) const;
