@@ -6,6 +6,7 @@
 #include "UnchangedText.h"
 #include "XmlFileReader.h"
 
+#include "movra/text/space.h"
 #include "movra/xml/node.h"
 #include "movra/xml/oxmlstream.h"
 
@@ -24,14 +25,9 @@ const std::string rowEnd = std::string("</") + logfile::row + ">";
 const std::string emptyEnd = "/>";
 
 // What the reader skips between elements.
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 const char* skipSpace(const char* p, const char* end)
 {
-    while (p != end && isSpace(*p))
+    while (p != end && movra::text::isSpace(*p))
         ++p;
     return p;
 }

@@ -1,18 +1,10 @@
 #include "movra/config/ini_format.h"
 
+#include "movra/text/space.h"
+
 #include <string_view>
 
 namespace movra::config {
-
-namespace {
-
-// The C locale's white space, independent of whatever locale the process has set.
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-} // namespace
 
 IniSections parseIni(const std::string& text)
 {
@@ -21,8 +13,9 @@ IniSections parseIni(const std::string& text)
     std::size_t pos = 0;
     const std::size_t size = text.size();
     for (;;) {
-        // Leading white space spans lines, so empty lines and indentation vanish.
-        while (pos < size && isSpace(text[pos]))
+        // Leading white space (the C locale's, whatever the process's) spans lines, so empty
+        // lines and indentation vanish.
+        while (pos < size && movra::text::isSpace(text[pos]))
             ++pos;
         if (pos >= size)
             break;

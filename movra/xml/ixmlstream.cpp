@@ -4,6 +4,7 @@
 #include <cstring>
 #include <locale>
 
+#include "movra/text/space.h"
 #include "movra/xml/failure.h"
 
 namespace movra {
@@ -60,7 +61,7 @@ ixmlstream::ixmlstream(std::istream& input) : input(input), buffer(new unsigned 
         unsigned char cls = 0;
         if (ctype.is(std::ctype_base::space, static_cast<char>(c)))
             cls |= localeSpace;
-        if (c == ' ' || (c >= '\t' && c <= '\r'))
+        if (movra::text::isSpace(static_cast<char>(c)))
             cls |= cSpace;
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
             c == '.' || c == ':')

@@ -2,17 +2,14 @@
 
 #include "NumberText.h"
 
-namespace {
+#include "movra/text/space.h"
 
-bool isCSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+namespace {
 
 double readInteger(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && isCSpace(text[i]))
+    while (i < text.size() && movra::text::isSpace(text[i]))
         ++i;
     const std::size_t start = i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
