@@ -105,8 +105,8 @@ public:
     // Stores the value text and marks it for writing; a text that does not convert throws
     // and stores nothing.
     void setValue(const std::string& itemId, const std::string& text);
-    // A recording row's values: the value texts joined by blanks, "0" for an id that names no
-    // item, a text that would not read back as one word in quotes (RowWord.h).
+    // A recording row's values, as rowword/RowWords.h lays them out: the value texts joined by
+    // blanks, "0" for an id that names no item.
     std::string getValues(const std::vector<std::string>& itemIds);
     void writeValue(movra::xml::oxmlbasestream& out, const std::string& itemId);
     void writeValues(movra::xml::oxmlbasestream& out, const std::vector<std::string>& itemIds);

@@ -6,8 +6,8 @@
 #include "DeviceTrace.h"
 #include "documents/TimeText.h"
 #include "movra/xml/nodewriter.h"
+#include "rowword/RowWords.h"
 #include "tree/RangeWalk.h"
-#include "tree/RowWord.h"
 
 #include "ktprot/LinkCommands.h"
 #include "ktprot/Protocol.h"
@@ -135,9 +135,9 @@ std::string Device::getValues(const std::vector<std::string>& itemIds)
     for (const std::string& id : itemIds) {
         const FolderEntry* item = lookupId(id);
         if (!text.empty())
-            text += ' ';
+            text += rowword::separator;
         if (item)
-            appendRowWord(text, item->getValueString(), item->type == typecode::text);
+            rowword::appendWords(text, item->getValueString(), item->type);
         else
             text += '0';
     }

@@ -2,20 +2,14 @@
 
 #include "ValueText.h"
 
+#include "rowword/RowWords.h"
+
 #include <algorithm>
 
 namespace {
 
-constexpr char quote = '"';
-constexpr char escape = '\\';
-constexpr char blank = ' ';
 const std::string_view trueText = "true";
 const std::string_view falseText = "false";
-
-bool isSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 bool isDigit(char c)
 {
@@ -69,20 +63,6 @@ bool isNumberText(std::string_view text)
     return at == text.size();
 }
 
-// The text of a quoted word (its opening quote first) without its quotes and escapes.
-void appendUnquoted(std::string& to, std::string_view word)
-{
-    for (std::size_t i = 1; i < word.size(); ++i) {
-        const char c = word[i];
-        if (c == escape && i + 1 < word.size())
-            to += word[++i];
-        else if (c == quote)
-            return;
-        else
-            to += c;
-    }
-}
-
 } // namespace
 
 void RowPlacement::clear()
@@ -112,32 +92,6 @@ void RowPlacement::addColumn(const DpDescription* dp)
     oneWordEach_ = oneWordEach_ && column.takes == 1 && !column.text;
 }
 
-bool RowPlacement::nextWord(std::string_view row, std::size_t& at, Word& word)
-{
-    while (at < row.size() && isSpace(row[at]))
-        ++at;
-    if (at == row.size())
-        return false;
-    word.begin = at;
-    word.quoted = row[at] == quote;
-    if (word.quoted) {
-        for (++at; at < row.size(); ++at) {
-            if (row[at] == escape) {
-                ++at;
-            } else if (row[at] == quote) {
-                ++at;
-                break;
-            }
-        }
-        at = std::min(at, row.size());
-    } else {
-        while (at < row.size() && !isSpace(row[at]))
-            ++at;
-    }
-    word.end = at;
-    return true;
-}
-
 RowPlacement::Outcome RowPlacement::place(std::string_view row)
 {
     words_.clear();
@@ -149,7 +103,7 @@ RowPlacement::Outcome RowPlacement::place(std::string_view row)
     const std::size_t keep = need_ + 1;
     std::size_t total = 0;
     Word word;
-    for (std::size_t at = 0; nextWord(row, at, word);) {
+    for (std::size_t at = 0; rowword::nextWord(row, at, word);) {
         if (total < keep)
             words_.push_back(word);
         if (++total > need_ && textColumns_ == 0)
@@ -178,9 +132,9 @@ RowPlacement::Outcome RowPlacement::placeOneWordEach(std::string_view row)
 {
     std::size_t at = 0;
     Word word;
-    while (values_.size() < columns_.size() && nextWord(row, at, word))
+    while (values_.size() < columns_.size() && rowword::nextWord(row, at, word))
         values_.push_back(wordValue(row, word));
-    return nextWord(row, at, word) ? Outcome::extraDropped : Outcome::placed;
+    return rowword::nextWord(row, at, word) ? Outcome::extraDropped : Outcome::placed;
 }
 
 void RowPlacement::fitTextColumn(std::string_view row, std::size_t total)
@@ -195,9 +149,9 @@ void RowPlacement::fitTextColumn(std::string_view row, std::size_t total)
     Word word = words_[textWord_];
     words_.resize(textWord_ + 1);
     for (std::size_t extra = total - need_; extra > 0; --extra)
-        nextWord(row, at, word);
+        rowword::nextWord(row, at, word);
     words_.back() = Word{words_.back().begin, word.end, false};
-    while (nextWord(row, at, word))
+    while (rowword::nextWord(row, at, word))
         words_.push_back(word);
 }
 
@@ -234,7 +188,7 @@ std::string_view RowPlacement::wordValue(std::string_view row, const Word& word)
     if (!word.quoted)
         return raw;
     std::string& made = nextMade();
-    appendUnquoted(made, raw);
+    rowword::appendUnquoted(made, raw);
     return made;
 }
 
@@ -243,18 +197,19 @@ std::string_view RowPlacement::columnValue(std::string_view row, std::size_t fir
     // Elements one blank apart, none quoted, are the row's own text.
     bool asWritten = true;
     for (std::size_t i = first; i < first + count && asWritten; ++i)
-        asWritten = !words_[i].quoted &&
-                    (i == first || (words_[i].begin == words_[i - 1].end + 1 && row[words_[i - 1].end] == blank));
+        asWritten =
+            !words_[i].quoted &&
+            (i == first || (words_[i].begin == words_[i - 1].end + 1 && row[words_[i - 1].end] == rowword::separator));
     const std::size_t begin = words_[first].begin;
     if (asWritten)
         return row.substr(begin, words_[first + count - 1].end - begin);
     std::string& made = nextMade();
     for (std::size_t i = first; i < first + count; ++i) {
         if (i > first)
-            made += blank;
+            made += rowword::separator;
         const std::string_view raw = row.substr(words_[i].begin, words_[i].end - words_[i].begin);
         if (words_[i].quoted)
-            appendUnquoted(made, raw);
+            rowword::appendUnquoted(made, raw);
         else
             made += raw;
     }

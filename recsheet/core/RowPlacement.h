@@ -2,6 +2,8 @@
 
 #include "DpDescription.h"
 
+#include "rowword/RowWords.h"
+
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -10,10 +12,8 @@
 
 // How the words of a recording row go to the columns of its `samples` element.
 //
-// A row splits into words at runs of whitespace, except that a word beginning with a double
-// quote runs to its closing quote (a backslash inside takes the next character as it is; an
-// unclosed quote runs to the end of the row) and stands for the text between the quotes. An
-// array column takes as many words as its elements, every other column one. Then:
+// A row splits into words as rowword/RowWords.h has it. An array column takes as many words
+// as its elements, every other column one. Then:
 //  1. a row with exactly the words its columns take gives each column its words in order;
 //  2. without a text column, the columns take the words in order as far as they go (an array
 //     cut short keeps what it has) and extra words are dropped;
@@ -49,13 +49,8 @@ private:
         bool text;
         Check check;
     };
-    struct Word {
-        std::size_t begin, end;
-        bool quoted;
-    };
+    using Word = rowword::Word;
 
-    // The next word at or after `at`, which moves behind it; false at the end of the row.
-    static bool nextWord(std::string_view row, std::size_t& at, Word& word);
     Outcome placeOneWordEach(std::string_view row);
     // Makes the words fit the columns when the one text column takes more or one fewer than
     // a word: its words become one, or an empty one stands in.
