@@ -1,5 +1,7 @@
 #pragma once
 
+#include "typecodes/TypeCodes.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -16,7 +18,7 @@ public:
     enum State : std::int32_t { clean = 0, updateRequested = 1, writeRequested = 2 };
 
     // Range headers carry a 16-bit address.
-    static constexpr unsigned maxImageSize = 65536;
+    static constexpr unsigned maxImageSize = typecode::bankBytes;
 
     // What a byte of the image holds before the device's value has been read into it ('*').
     static constexpr std::uint8_t unreadByte = 0x2A;

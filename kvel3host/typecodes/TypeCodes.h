@@ -4,7 +4,7 @@
 // carries it on: 0xFF is a folder; for a data item the high nibble is its kind (element type
 // and width) and the low nibble a variant, which only the 8-bit kind looks at (text, hex).
 // The server decodes and writes these codes and the converter reads them back, so both take
-// them from here. Header only: linking it brings nothing else of the server.
+// them from here, with the most elements an item can have. Header only: linking it brings nothing else of the server.
 namespace typecode {
 
 constexpr int folder = 0xFF;
@@ -41,6 +41,18 @@ constexpr unsigned elementWidth(int type)
     case kindDouble: return 8;
     default: return 0;
     }
+}
+
+// An item's bytes lie in one memory bank, addressed with 16 bits (a device address is the bank
+// number shifted left by 16 plus the offset): no bank, and so no item, holds more bytes.
+constexpr unsigned bankBytes = 65536;
+
+// The most elements an item of the type can have: as many as fill a bank. A kind that makes
+// no data item is taken as one byte an element.
+constexpr unsigned maxElements(int type)
+{
+    const unsigned width = elementWidth(type);
+    return bankBytes / (width == 0 ? 1 : width);
 }
 
 } // namespace typecode

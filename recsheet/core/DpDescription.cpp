@@ -64,6 +64,11 @@ int DpDescription::elementCount() const
     return isArray() ? size : 1;
 }
 
+bool DpDescription::sizeFitsAnItem() const
+{
+    return size >= 0 && static_cast<unsigned>(size) <= typecode::maxElements(type);
+}
+
 bool DpDescription::isFloat() const
 {
     const int kind = typecode::kindOf(type);

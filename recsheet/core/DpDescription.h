@@ -25,6 +25,9 @@ public:
     bool isText() const;
     // The values an item holds: its size for an array, else 1.
     int elementCount() const;
+    // Whether size is an element count that a device's item of this type can have: from 0 up
+    // to as many elements as fill one memory bank.
+    bool sizeFitsAnItem() const;
     bool isFloat() const;
     bool isInteger() const;
     bool isBoolean() const;

@@ -5,6 +5,7 @@
 #include "XmlPatterns.h"
 
 #include "movra/xml/ixmlstream.h"
+#include "typecodes/TypeCodes.h"
 
 #include <utility>
 
@@ -53,7 +54,10 @@ void Converter::readStructure(movra::xml::ixmlstream& in, std::vector<std::strin
             // input cut, the value may be cut too.
             in.skipContent();
             dropLineBreakReturns(value);
-            dpSession.dpList.emplace_back(name, type, bank, size, id, linkid, std::move(value));
+            DpDescription described(name, type, bank, size, id, linkid, std::move(value));
+            if (!described.sizeFitsAnItem())
+                throw importError::elementCountBeyondItem(path, described.size, typecode::maxElements(described.type));
+            dpSession.dpList.push_back(std::move(described));
             DpDescription* description = &dpSession.dpList.back();
             dpSession.dpByPath[path] = description;
             dpSession.pathByDp[description] = std::move(path);

@@ -19,6 +19,13 @@ const std::string dataEndExpected = "xml syntax error: DP end tag expected";
 const std::string pathsTooLong =
     "data-point paths too long for the size of the document: its folders nest too deep or have too long names";
 const std::string contentAfterRoot = "xml syntax error: content after the end tag of zdat";
+
+std::string elementCountBeyondItem(const std::string& path, int count, unsigned most)
+{
+    return "data point " + path + " claims " + std::to_string(count) +
+           " elements, but a device's item of its type has 0 to " + std::to_string(most) +
+           ": its bytes lie in one memory bank";
+}
 } // namespace importError
 
 namespace texts {

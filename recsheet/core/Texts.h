@@ -26,6 +26,9 @@ extern const std::string unexpectedNodeInFolder;
 extern const std::string dataEndExpected;
 extern const std::string pathsTooLong;
 extern const std::string contentAfterRoot; // followed by where it begins
+// A data point whose element count no item of a device can have; `most` is what its type's
+// items can have.
+std::string elementCountBeyondItem(const std::string& path, int count, unsigned most);
 } // namespace importError
 
 // Log lines, status texts and captions of the converter's commands.

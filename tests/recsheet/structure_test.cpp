@@ -128,6 +128,45 @@ TEST_F(StructureImport, ErrorsKeepWhatCameBefore)
     }
 }
 
+// An item's bytes lie in one memory bank of 64 KiB: a data point that claims more elements
+// than fill one, or fewer than none, is refused, naming its path, and nothing of it is kept;
+// every count from none up to that is taken.
+TEST_F(StructureImport, ElementCountsAreThoseAnItemCanHave)
+{
+    struct Case {
+        int type;
+        long long size;
+        unsigned most; // 0 when the count is taken
+    };
+    const Case cases[] = {
+        {0x00, 65536, 0},     {0x00, 65537, 65536},   {0x11, 65536, 0},         {0x11, 65537, 65536},
+        {0x12, 65537, 65536}, {0x10, 65537, 65536},   {0x20, 32768, 0},         {0x20, 32769, 32768},
+        {0x31, 16384, 0},     {0x30, 16385, 16384},   {0x51, 16385, 16384},     {0x40, 8192, 0},
+        {0x63, 8193, 8192},   {0x30, 5000000, 16384}, {0x60, 2147483647, 8192}, {0x30, 0, 0},
+        {0x11, 0, 0},         {0x12, 0, 0},           {0x30, -1, 16384},        {0x70, 65536, 0},
+        {0xFF, 65537, 65536},
+    };
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.size);
+        SCOPED_TRACE(std::to_string(c.type) + " " + size);
+        ImportFixture f;
+        const std::string error =
+            f.importError(withStructure("<folder name=\"$DEVICE\"><data name=\"ok\" type=\"48\" bank=\"5\" size=\"1\"/>"
+                                        "<data name=\"d\" type=\"" +
+                                        std::to_string(c.type) + "\" bank=\"5\" size=\"" + size + "\"/></folder>"));
+        if (c.most == 0) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(f.session().dpList.size(), 2u);
+        } else {
+            EXPECT_EQ(error, "data point :$DEVICE:d claims " + size +
+                                 " elements, but a device's item of its type has 0 to " + std::to_string(c.most) +
+                                 ": its bytes lie in one memory bank");
+            EXPECT_EQ(f.session().dpList.size(), 1u);
+            EXPECT_EQ(f.session().dpByPath.count(":$DEVICE:d"), 0u);
+        }
+    }
+}
+
 // The description is stored before its end tag is looked for; anything after the
 // skipped content but the end tag cannot be reached through a well-formed document, so
 // the reader is driven here directly.
