@@ -28,6 +28,9 @@ const EntryDescription loginKey(typecode::hex, 5, 0, 8);
 const EntryDescription loginMode(typecode::hex, 5, 8, 1);
 const EntryDescription hostKey(typecode::hex, 4, 0, 8);
 
+// What a recording row holds for an id that names no item.
+constexpr char unknownItemValue = '0';
+
 } // namespace
 
 // --- lookups and requests ---
@@ -132,14 +135,13 @@ std::string Device::getValues(const std::vector<std::string>& itemIds)
 {
     Lock lock(mutex);
     std::string text;
-    for (const std::string& id : itemIds) {
-        const FolderEntry* item = lookupId(id);
-        if (!text.empty())
+    for (std::size_t i = 0; i < itemIds.size(); ++i) {
+        if (i > 0)
             text += rowword::separator;
-        if (item)
-            rowword::appendWords(text, item->getValueString(), item->type);
+        if (const FolderEntry* item = lookupId(itemIds[i]))
+            rowword::appendWords(text, item->getValueString(), item->type, item->count);
         else
-            text += '0';
+            text += unknownItemValue;
     }
     return text;
 }

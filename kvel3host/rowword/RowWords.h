@@ -12,13 +12,14 @@
 // and the converter reads them back by them, so that every value comes back as its item gave
 // it, whatever its kind and element count.
 //
-// A row holds the value texts of the recorded items in order, joined by blanks. The words a
-// value takes:
+// A row holds the value texts of the recorded items in order, one blank before every value but
+// the first. The words a value takes:
+//  - an item without elements: none, whatever its kind (its value text is empty);
 //  - a text item: one, as it is, or in double quotes when it would not come back as one word
 //    (empty, holding white space, or beginning with a double quote), '"' and '\' inside behind
 //    a backslash;
-//  - any other item: its value text as it is: a hex item's digits, an array's elements one a
-//    word.
+//  - a hex item: one, its digits;
+//  - any other item: one an element, as its value text joins them with single blanks.
 // A reader splits a row at runs of white space, except that a word beginning with a double
 // quote runs to its closing quote (a backslash inside takes the next character as it is; an
 // unclosed quote runs to the end of the row) and stands for the text between the quotes.
@@ -30,10 +31,19 @@ constexpr char escape = '\\';
 
 using movra::text::isSpace;
 
-// Whether an item's value is one text, quoted where it would not read as one word.
-constexpr bool isText(int type)
+// Whether an item's value is one text, quoted where it would not read as one word: a text item
+// with elements. An item without elements is no text.
+constexpr bool isText(int type, unsigned count)
 {
-    return type == typecode::text;
+    return type == typecode::text && count > 0;
+}
+
+// The words an item's value takes in a row.
+constexpr std::size_t wordsOf(int type, unsigned count)
+{
+    if (count == 0)
+        return 0;
+    return type == typecode::text || type == typecode::hex ? 1 : count;
 }
 
 // Whether a text would not come back from a row as the one word it is.
@@ -44,9 +54,9 @@ inline bool needsQuotes(std::string_view text)
 
 // Appends the words of one item's value, given as its value text; the caller puts the
 // separator before every value but the first.
-inline void appendWords(std::string& row, std::string_view valueText, int type)
+inline void appendWords(std::string& row, std::string_view valueText, int type, unsigned count)
 {
-    if (!isText(type) || !needsQuotes(valueText)) {
+    if (!isText(type, count) || !needsQuotes(valueText)) {
         row += valueText;
         return;
     }

@@ -54,11 +54,6 @@ bool DpDescription::isArray() const
     return !isTextOrHex(type) && size >= 2;
 }
 
-bool DpDescription::isText() const
-{
-    return type == typecode::text;
-}
-
 int DpDescription::elementCount() const
 {
     return isArray() ? size : 1;

@@ -21,8 +21,6 @@ public:
     // Text and hex items (codes 0x11, 0x12) hold one text: none of these is true for them,
     // whatever their size.
     bool isArray() const;
-    // A text item (code 0x11): one text, which may hold blanks.
-    bool isText() const;
     // The values an item holds: its size for an array, else 1.
     int elementCount() const;
     // Whether size is an element count that a device's item of this type can have: from 0 up

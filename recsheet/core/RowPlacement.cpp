@@ -76,8 +76,10 @@ void RowPlacement::addColumn(const DpDescription* dp)
 {
     Column column{1, false, Check::none};
     if (dp) {
-        column.takes = static_cast<std::size_t>(dp->elementCount());
-        column.text = dp->isText();
+        // The import takes only element counts that an item can have.
+        const auto count = static_cast<unsigned>(dp->size);
+        column.takes = rowword::wordsOf(dp->type, count);
+        column.text = rowword::isText(dp->type, count);
         column.check = dp->isFloat()     ? Check::number
                        : dp->isInteger() ? Check::integer
                        : dp->isBoolean() ? Check::boolean
@@ -175,7 +177,14 @@ bool RowPlacement::wordsRead(std::string_view row) const
 void RowPlacement::placeInOrder(std::string_view row, std::size_t columnCount)
 {
     std::size_t w = 0;
-    for (std::size_t c = 0; c < columnCount && w < words_.size(); ++c) {
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        // A column without elements has its value, the empty text, wherever the row reaches it.
+        if (columns_[c].takes == 0) {
+            values_.emplace_back();
+            continue;
+        }
+        if (w == words_.size())
+            break;
         const std::size_t count = std::min(columns_[c].takes, words_.size() - w);
         values_.push_back(count == 1 ? wordValue(row, words_[w]) : columnValue(row, w, count));
         w += count;

@@ -12,8 +12,9 @@
 
 // How the words of a recording row go to the columns of its `samples` element.
 //
-// A row splits into words as rowword/RowWords.h has it. An array column takes as many words
-// as its elements, every other column one. Then:
+// A row splits into words, and a column takes the words of its item's value, as
+// rowword/RowWords.h has them: none for an item without elements (its value is the empty
+// text), one for a text or hex item, one an element for any other. Then:
 //  1. a row with exactly the words its columns take gives each column its words in order;
 //  2. without a text column, the columns take the words in order as far as they go (an array
 //     cut short keeps what it has) and extra words are dropped;
@@ -39,7 +40,8 @@ public:
     // Places the words of one row; values() then holds the values of the first columns.
     Outcome place(std::string_view row);
     // One value per column, for as many columns from the first as the row gives values; an
-    // array's value is its element texts joined by single blanks. Valid until the next place.
+    // array's value is its element texts joined by single blanks, a column without elements
+    // has the empty text. Valid until the next place.
     const std::vector<std::string_view>& values() const { return values_; }
 
 private:

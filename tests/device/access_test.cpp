@@ -125,6 +125,47 @@ TEST_F(RowDevice, RecordingRowsQuoteOnlyTheTextsThatWouldNotReadAsOneWord)
     EXPECT_EQ(device.getValues({"2", "3", "5", "1", "999"}), R"(1.5 -2 3.25 0a1b2c3d true false "two words" 0)");
 }
 
+// Items without elements, of every kind, and the values beside them that are words.
+class EmptyItemsDevice : public Connected {
+protected:
+    EmptyItemsDevice()
+        : Connected(kvel3emu::parseDeviceText("folder $DEVICE {\n"
+                                              "  item A 0x30 2 1 7\n"
+                                              "  item C 0x30 2 1 9\n"
+                                              "  item TEXT 0x11 3 4\n"
+                                              "  item HEX 0x12 2 1 00\n"
+                                              "  item ZERO 0x30 2 0\n"
+                                              "  item FLAGS0 0x00 2 0\n"
+                                              "  item INT80 0x10 2 0\n"
+                                              "  item TEXT0 0x11 3 0\n"
+                                              "  item HEX0 0x12 2 0\n"
+                                              "  item INT160 0x20 2 0\n"
+                                              "  item INT640 0x40 2 0\n"
+                                              "  item FLOAT0 0x51 2 0\n"
+                                              "  item DOUBLE0 0x60 2 0\n"
+                                              "}\n"))
+    {}
+};
+
+// An item without elements, whatever its kind, leaves no word in a row: its value, the empty
+// text, stands between its blanks. An empty text of a text item with elements is a word.
+TEST_F(EmptyItemsDevice, ItemsWithoutElementsLeaveNoWord)
+{
+    device.requestUpdateAll();
+    device.handleUpdateRequests();
+    device.setValue("3", "");
+    for (const char* empty : {"5", "6", "7", "8", "9", "10", "11", "12", "13"}) {
+        SCOPED_TRACE(device.getPath(empty));
+        EXPECT_EQ(device.getValues({"1", empty, "2"}), "7  9");
+        EXPECT_EQ(device.getValues({empty, "2"}), " 9");
+        EXPECT_EQ(device.getValues({"1", empty}), "7 ");
+        EXPECT_EQ(device.getValues({empty}), "");
+    }
+    EXPECT_EQ(device.getValues({"1", "3", "2"}), R"(7 "" 9)");
+    EXPECT_EQ(device.getValues({"1", "4", "2"}), "7 00 9");
+    EXPECT_EQ(device.getValues({"1", "999", "2"}), "7 0 9");
+}
+
 TEST_F(SampleDevice, AnExchangeWithNothingMarkedStillSendsOneEmptyReadFrame)
 {
     const std::size_t mark = emulated.emulator.frameCount();

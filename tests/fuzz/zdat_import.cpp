@@ -71,7 +71,8 @@ void checkSession(const DpSession& session)
     long stored = 0;
     for (const auto& row : session.rows)
         for (const DpEntry& entry : row.second) {
-            check(valid(entry.first) && !entry.second.empty());
+            // A value may be the empty text: a quoted empty text, or an item without elements.
+            check(valid(entry.first));
             ++stored;
         }
     check(counted == stored);

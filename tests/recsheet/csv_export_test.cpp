@@ -54,6 +54,49 @@ TEST(CsvExport, ArraysGiveAFieldPerElementAndTextsOne)
               "2.000000,4,5,,,,,\n");
 }
 
+// An item without elements keeps a column of its own, empty in every row, and the values
+// after it stay in theirs.
+TEST(CsvExport, ItemsWithoutElementsKeepEmptyColumns)
+{
+    struct Item {
+        const char* name;
+        int type;
+        int size;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        std::vector<std::string> rows;
+        std::string csv;
+    };
+    const Case cases[] = {
+        {"an item without elements between two",
+         {{"A", 0x30, 1}, {"B", 0x30, 0}, {"C", 0x30, 1}},
+         {"7  9"},
+         "Time,:A,:B,:C\n0.000000,7,,9\n"},
+        {"a text and a hex item without elements",
+         {{"T", 0x11, 0}, {"H", 0x12, 0}, {"C", 0x30, 1}},
+         {"  9"},
+         "Time,:T,:H,:C\n0.000000,,,9\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportFixture f;
+        ZdatWriter w;
+        std::vector<std::string> paths;
+        w.structure();
+        for (const Item& item : c.items) {
+            w.data(item.name, item.type, 5, item.size, "");
+            paths.push_back(std::string(":") + item.name);
+        }
+        w.end().samples(paths);
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            w.row(ZdatWriter::dtime(static_cast<long>(r)), c.rows[r]);
+        f.import(w.end().document());
+        EXPECT_EQ(ExportFixture::bytesOf(f.exportTo("filled.csv")), c.csv);
+    }
+}
+
 TEST(CsvExport, NothingImportedGivesTheTimeCaptionAlone)
 {
     ExportFixture f;

@@ -300,7 +300,8 @@ TEST_F(ZdatImport, WordsBeyondTheLastColumnAreDroppedAndReportedOnce)
 }
 
 // A device whose data points take every form a row gives them: a float, an integer array,
-// two texts, a boolean array, a 64-bit integer and a hex item.
+// two texts, a boolean array, a 64-bit integer and a hex item, and items without elements of
+// four kinds.
 std::string placementDocument(const Rows& columns, const std::string& row)
 {
     ZdatWriter w;
@@ -313,6 +314,10 @@ std::string placementDocument(const Rows& columns, const std::string& row)
         .data("T2", 0x11, 3, 16, "")
         .data("N", 0x40, 5, 1, "0")
         .data("H", 0x12, 2, 4, "0a1b2c3d")
+        .data("Z", 0x30, 5, 0, "")
+        .data("T0", 0x11, 3, 0, "")
+        .data("H0", 0x12, 2, 0, "")
+        .data("D0", 0x60, 5, 0, "")
         .end()
         .end();
     Rows paths;
@@ -361,6 +366,19 @@ TEST(ZdatRowPlacement, EveryValueInItsOwnColumn)
         {"two words short with a text", {"F", "T", "N"}, "1.5", {"1.5"}, true},
         {"short row without a text: an array cut short", {"F", "ARR", "N"}, "1.5 1 2", {"1.5", "1 2"}},
         {"extra words without a text are dropped", {"F", "N"}, "1 2 3", {"1", "2"}},
+        {"an item without elements between two", {"F", "Z", "N"}, "1.5  7", {"1.5", "", "7"}},
+        {"items without elements first and last", {"Z", "F", "D0"}, " 1.5 ", {"", "1.5", ""}},
+        {"items without elements of every kind", {"H0", "Z", "T0", "D0", "N"}, "    7", {"", "", "", "", "7"}},
+        {"nothing but items without elements", {"Z", "D0"}, " ", {"", ""}},
+        {"a text without elements is no text", {"T0", "F", "N"}, " 1.5 7", {"", "1.5", "7"}},
+        {"a hex item without bytes takes no word", {"F", "H0", "H"}, "1.5  0a1b2c3d", {"1.5", "", "0a1b2c3d"}},
+        {"a quoted empty text is a word", {"Z", "T", "N"}, R"( "" 7)", {"", "", "7"}},
+        {"an item without elements beside an old text", {"Z", "T", "N"}, " a b 7", {"", "a b", "7"}},
+        {"a row that ends before an item without elements", {"F", "N", "Z"}, "1.5", {"1.5"}},
+        {"an item without elements beside an array",
+         {"ARR", "Z", "B"},
+         "1 2 3  true false",
+         {"1 2 3", "", "true false"}},
     };
     for (const Placement& c : cases) {
         SCOPED_TRACE(c.name);
