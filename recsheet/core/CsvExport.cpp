@@ -14,9 +14,9 @@ constexpr std::size_t flushAt = 1 << 16;
 } // namespace
 
 // The whole table, laid out as the sample sheets are but on one sheet: a line with "Time"
-// and the data-point paths (an array's followed by "[i]" for each element), then a line for
-// each row in dtime order with the time offset and each column's value text (empty where the
-// row has none), an array's elements a field each.
+// and the data-point paths (an array's followed by "[i]" for each element its values fill),
+// then a line for each row in dtime order with the time offset and each column's value text
+// (empty where the row has none), an array's elements a field each.
 void Converter::exportCsv(const std::string& fileName)
 {
     log(texts::exportStarted(fileName));
@@ -26,13 +26,22 @@ void Converter::exportCsv(const std::string& fileName)
     OutputFile out(fileName);
     const std::vector<const DpDescription*> columns = sampleColumns(dpSession);
     const auto index = columnIndex(columns);
+    const std::vector<std::size_t> widths = sampleWidths(dpSession, columns, index);
 
     std::string text = timeCaption;
-    for (const DpDescription* dp : columns) {
-        const std::string& path = dpSession.pathByDp.at(const_cast<DpDescription*>(dp));
-        for (std::size_t i = 0; i < columnsOf(*dp); ++i) {
+    const auto writeWhenFull = [&] {
+        if (text.size() >= flushAt) {
+            out.write(text.data(), text.size());
+            text.clear();
+        }
+    };
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const DpDescription& dp = *columns[c];
+        const std::string& path = dpSession.pathByDp.at(const_cast<DpDescription*>(&dp));
+        for (std::size_t i = 0; i < widths[c]; ++i) {
             text += separator;
-            appendCsvField(text, dp->isArray() ? elementName(path, i) : path);
+            appendCsvField(text, dp.isArray() ? elementName(path, i) : path);
+            writeWhenFull();
         }
     }
     text += lineEnd;
@@ -43,20 +52,16 @@ void Converter::exportCsv(const std::string& fileName)
         appendCsvField(text, timeOffsetText(dtime));
         rowValues(entries, index, values);
         for (std::size_t c = 0; c < values.size(); ++c) {
-            const std::size_t fields = columnsOf(*columns[c]);
             if (values[c])
                 columnTexts(*columns[c], *values[c], elements);
-            for (std::size_t i = 0; i < fields; ++i) {
+            for (std::size_t i = 0; i < widths[c]; ++i) {
                 text += separator;
                 if (values[c] && i < elements.size())
                     appendCsvField(text, elements[i]);
             }
         }
         text += lineEnd;
-        if (text.size() >= flushAt) {
-            out.write(text.data(), text.size());
-            text.clear();
-        }
+        writeWhenFull();
     }
     out.write(text.data(), text.size());
     out.commit();

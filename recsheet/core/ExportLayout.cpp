@@ -44,9 +44,24 @@ void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*
     }
 }
 
-std::size_t columnsOf(const DpDescription& dp)
+std::vector<std::size_t> sampleWidths(const DpSession& session, const std::vector<const DpDescription*>& columns,
+                                      const std::map<const DpDescription*, std::size_t>& index)
 {
-    return static_cast<std::size_t>(dp.elementCount());
+    std::vector<std::size_t> widths(columns.size(), 1);
+    if (std::none_of(columns.begin(), columns.end(), [](const DpDescription* dp) { return dp->isArray(); }))
+        return widths;
+    std::vector<std::string_view> elements;
+    for (const DpRow& row : session.rows)
+        for (const DpEntry& entry : row.second) {
+            if (!entry.first || !entry.first->isArray())
+                continue;
+            const auto column = index.find(entry.first);
+            if (column == index.end())
+                continue;
+            columnTexts(*entry.first, entry.second, elements);
+            widths[column->second] = std::max(widths[column->second], elements.size());
+        }
+    return widths;
 }
 
 std::string elementName(const std::string& base, std::size_t i)
@@ -61,7 +76,7 @@ void columnTexts(const DpDescription& dp, std::string_view value, std::vector<st
         texts.push_back(value);
         return;
     }
-    const std::size_t count = columnsOf(dp);
+    const auto count = static_cast<std::size_t>(dp.elementCount());
     for (std::size_t at = 0; at <= value.size() && texts.size() < count;) {
         const std::size_t blank = std::min(value.find(elementSeparator, at), value.size());
         texts.push_back(value.substr(at, blank - at));

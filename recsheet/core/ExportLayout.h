@@ -24,10 +24,15 @@ void rowValues(const DpEntryVector& entries, const std::map<const DpDescription*
 
 // An array data point's value is its element texts joined by single blanks; each element
 // has a column (field) of its own, named by the data point's name or path followed by "[i]".
-// Every other data point's value, a text with blanks included, is one column.
+// Every other data point's value, a text with blanks included or the empty value of a data
+// point without elements, is one column.
 
-// Columns the data point's samples take: its element count for an array, else 1.
-std::size_t columnsOf(const DpDescription& dp);
+// Columns the samples of each sample column's data point take: 1, or for an array as many as
+// the most elements any of its values holds, up to its element count. So the columns are
+// those the recorded values fill: an element count that the structure claims and no value
+// holds costs no work in any row.
+std::vector<std::size_t> sampleWidths(const DpSession& session, const std::vector<const DpDescription*>& columns,
+                                      const std::map<const DpDescription*, std::size_t>& index);
 // The name of element i of an array whose name (or path) is `base`.
 std::string elementName(const std::string& base, std::size_t i);
 // The values of the data point's columns, in order: the elements of an array (as many as

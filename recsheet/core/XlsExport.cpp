@@ -154,11 +154,11 @@ void startSheet(xls::Sheet& sheet, const std::string& fileName)
 }
 
 // The format's limits that the layout could break, checked before anything is written.
-void checkLayout(const DpSession& session, const std::vector<const DpDescription*>& sampleColumns)
+void checkLayout(const DpSession& session, const std::vector<std::size_t>& sampleWidths)
 {
     std::size_t columns = 0;
-    for (const DpDescription* dp : sampleColumns)
-        columns += columnsOf(*dp);
+    for (std::size_t width : sampleWidths)
+        columns += width;
     if (columns + 1 > static_cast<std::size_t>(xls::limits::columns))
         throw std::string("too many data points with values for one sheet: ") + std::to_string(columns) +
             " columns of samples, a sheet holds " + std::to_string(xls::limits::columns - 1);
@@ -180,7 +180,9 @@ void Converter::exportXls(const std::string& fileName)
     progress.processEvents();
 
     const std::vector<const DpDescription*> columns = sampleColumns(dpSession);
-    checkLayout(dpSession, columns);
+    const auto index = columnIndex(columns);
+    const std::vector<std::size_t> widths = sampleWidths(dpSession, columns, index);
+    checkLayout(dpSession, widths);
     OutputFile out(fileName);
     try {
         xls::Workbook book(out.path());
@@ -214,13 +216,12 @@ void Converter::exportXls(const std::string& fileName)
         }
         log(texts::infoSheetDone);
 
-        const auto index = columnIndex(columns);
         // The sheet column of each data point's first value, behind the time offset.
         std::vector<int> firstColumn;
         int nextColumn = 1;
-        for (const DpDescription* dp : columns) {
+        for (std::size_t width : widths) {
             firstColumn.push_back(nextColumn);
-            nextColumn += static_cast<int>(columnsOf(*dp));
+            nextColumn += static_cast<int>(width);
         }
         std::vector<std::optional<std::string_view>> values;
         std::vector<std::string_view> elements;
@@ -238,7 +239,7 @@ void Converter::exportXls(const std::string& fileName)
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 const DpDescription& dp = *columns[c];
                 const std::string caption = dpColumnCaption(dpSession, &dp);
-                for (std::size_t i = 0; i < columnsOf(dp); ++i) {
+                for (std::size_t i = 0; i < widths[c]; ++i) {
                     const int column = firstColumn[c] + static_cast<int>(i);
                     samples.sheet.setColumnWidth(column, sampleWidth);
                     samples.text(0, column, caption, formats.caption);

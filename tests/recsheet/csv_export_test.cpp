@@ -55,8 +55,9 @@ TEST(CsvExport, ArraysGiveAFieldPerElementAndTextsOne)
 }
 
 // An item without elements keeps a column of its own, empty in every row, and the values
-// after it stay in theirs.
-TEST(CsvExport, ItemsWithoutElementsKeepEmptyColumns)
+// after it stay in theirs. An array takes the columns its values fill, up to its element
+// count: a count that the structure claims and no value fills costs no field in any row.
+TEST(CsvExport, ColumnsAreThoseTheValuesFill)
 {
     struct Item {
         const char* name;
@@ -78,6 +79,15 @@ TEST(CsvExport, ItemsWithoutElementsKeepEmptyColumns)
          {{"T", 0x11, 0}, {"H", 0x12, 0}, {"C", 0x30, 1}},
          {"  9"},
          "Time,:T,:H,:C\n0.000000,,,9\n"},
+        {"an array whose values fill all its elements",
+         {{"v", 0x30, 3}},
+         {"1 2", "4 5 6"},
+         "Time,:v[0],:v[1],:v[2]\n0.000000,1,2,\n1.000000,4,5,6\n"},
+        {"an array whose values fill fewer",
+         {{"v", 0x30, 3}},
+         {"1 2", "4"},
+         "Time,:v[0],:v[1]\n0.000000,1,2\n1.000000,4,\n"},
+        {"an array claiming a whole bank", {{"v", 0x00, 65536}}, {"true"}, "Time,:v[0]\n0.000000,true\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

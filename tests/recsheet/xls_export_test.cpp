@@ -297,6 +297,21 @@ TEST(XlsExport, LimitsOfTheFormatEndInAnErrorText)
             << size;
     }
 
+    // An array takes the columns its values fill: one that claims more elements than a sheet
+    // has columns fits while its values do.
+    ExportFixture a;
+    a.import(ZdatWriter()
+                 .structure()
+                 .data("v", 0x31, 5, 300, "0")
+                 .end()
+                 .samples({":v"})
+                 .row(ZdatWriter::dtime(0), "1 2 3")
+                 .end()
+                 .document());
+    const readers::Book claimed = readers::readWithXlrd(a.exportTo("claimed.xls"));
+    EXPECT_EQ(claimed.sheetSize.at(1), std::make_pair(4, 4));
+    EXPECT_EQ(claimed.cell(1, 1, 3).value, "'v[2]'");
+
     ExportFixture g;
     g.import(rowsOfOneFloat(1));
     const std::string deep = g.dir / std::string(250, 'd');
