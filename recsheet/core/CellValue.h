@@ -12,8 +12,9 @@ using CellValue = std::variant<std::string, bool, double>;
 // - the empty text gives the empty text, whatever the type;
 // - "Boolean": true for exactly "true", false for anything else;
 // - "Integer": the decimal integer at the start of the text as atoi reads it (blanks skipped,
-//   a sign, digits up to the first non-digit, 0 without digits), kept whole however many
-//   digits it has: values of 64-bit data points do not lose their upper bits;
+//   a sign, digits up to the first non-digit, 0 without digits), as the nearest double: exact
+//   up to 2^53, beyond that rounded (a 64-bit value keeps its magnitude, not its last digits:
+//   9007199254740993 gives 9007199254740992), and infinite past the largest double;
 // - "Float": the number at the start of the text as strtod reads it with "." as the decimal
 //   point, whatever the locale (0 without one); "nan" and "inf" texts give NaN and infinity;
 // - any other type name: the text itself.

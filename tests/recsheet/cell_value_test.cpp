@@ -47,7 +47,8 @@ TEST(MakeCellValue, TypesValueTextsAsTheExportShowsThem)
         {"+7", "Integer", "number 7"},
         {"abc", "Integer", "number 0"},
         {"- 5", "Integer", "number 0"},
-        // Beyond 32 bits the value stays whole (64-bit data points).
+        // Beyond 32 bits the value keeps its magnitude (64-bit data points), rounded to a
+        // double beyond 2^53.
         {"4294967296", "Integer", "number 4294967296"},
         {"-9223372036854775808", "Integer", "number -9.223372036854776e+18"},
         {"18446744073709551615", "Integer", "number 1.8446744073709552e+19"},
