@@ -19,8 +19,13 @@ class ixmlstream;
 //
 // The work reports error texts by throwing them as std::string (see Texts.h); the
 // commands catch them and hand them to showError.
+//
+// The members stand under the file that defines them. The structure element of a document
+// is read by StructureImport.h, the rows' words placed by RowPlacement.h.
 class Converter {
 public:
+    // --- Converter.cpp: the reports and the Import command ---
+
     // commandLine: the program runs one conversion from its arguments and shows no main
     // window; errors then go to message boxes rather than to the log.
     Converter(MessageLog& messages, Progress& progress, Questions& questions, bool commandLine);
@@ -39,6 +44,8 @@ public:
     // the status line. Catches every failure; what was read before one stays imported.
     void importCommand(const std::string& fileName);
 
+    // --- ZdatImport.cpp ---
+
     // Adds one zdat document to dpSession. Logs its start and end, moves the progress
     // display's detail bar with the position in the file and stops with errAbortedByUser
     // when Abort was pressed. Throws the error text of a file that cannot be opened, the
@@ -50,15 +57,7 @@ public:
     // and counts as read; the log says at which byte it ended.
     void importZdatFile(const std::string& fileName);
 
-    // Reads the children of a `structure` or `folder` element whose start tag and
-    // attributes have been consumed, up to and including its end tag, into dpList,
-    // dpByPath and pathByDp. folders holds the names of the enclosing folders; it is as
-    // before when the call returns (and left as it was at the failure when it throws).
-    // pathBytes counts the bytes of the paths that the document has given so far, these
-    // added. Each path repeats the names of its folders, so nesting and long names could make
-    // the paths many times larger than the document: they may take two bytes for each byte of
-    // the document read, and a path beyond that throws importError::pathsTooLong.
-    void readStructure(movra::xml::ixmlstream& in, std::vector<std::string>& folders, std::uint64_t& pathBytes);
+    // --- Export.cpp: the Export command and the choice of format ---
 
     // The Export command once the output has been chosen: writes dpSession with the
     // progress display shown and reports the outcome in the status line. Catches every
@@ -69,12 +68,20 @@ public:
     // CSV file; any other throws errUnsupportedFileExtension. The output replaces the file
     // only once it is complete: an abort or a failure leaves an existing file as it was.
     void exportFile(const std::string& fileName);
+
+    // --- XlsExport.cpp ---
+
     // The workbook: a configuration sheet and sample sheets of 29,997 rows. Throws
     // errAbortedByUser when Abort was pressed, errUnableToOpenOutputFile, and the texts of
     // the format's limits and of write failures.
     void exportXls(const std::string& fileName);
+
+    // --- CsvExport.cpp ---
+
     // The table as CSV. Throws errUnableToOpenOutputFile and errUnableToWriteOutputFile.
     void exportCsv(const std::string& fileName);
+
+    // --- Conversion.cpp: the Convert command, from the menu or the command line ---
 
     // Imports the inputs in turn into dpSession and writes it all to output, with the
     // progress display shown. After an import that failed with an error text the user is
@@ -85,6 +92,8 @@ public:
     void askProceedImport(const std::string& error);
     std::string failure;
 
+    // --- the imported data and the displays, given at construction ---
+
     DpSession dpSession;
     MessageLog& messages;
     Progress& progress;
@@ -92,6 +101,6 @@ public:
     const bool commandLine;
 
 private:
-    // Both bars full for a moment, then the caller reports.
+    // Export.cpp: both bars full for a moment, then the caller reports.
     void showFinished();
 };

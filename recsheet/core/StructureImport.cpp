@@ -1,5 +1,4 @@
-#include "Converter.h"
-#include "DpPath.h"
+#include "StructureImport.h"
 #include "Texts.h"
 #include "ValueText.h"
 #include "XmlPatterns.h"
@@ -28,7 +27,8 @@ std::string makeDpPath(const std::vector<std::string>& folders, const std::strin
 
 // Nested folders are followed with the folder stack alone, not by recursion, so that no
 // depth of nesting can exhaust the call stack.
-void Converter::readStructure(movra::xml::ixmlstream& in, std::vector<std::string>& folders, std::uint64_t& pathBytes)
+void readStructure(DpSession& session, movra::xml::ixmlstream& in, std::vector<std::string>& folders,
+                   std::uint64_t& pathBytes)
 {
     const std::size_t depth = folders.size();
     std::string name, type, bank, size, id, linkid;
@@ -57,10 +57,10 @@ void Converter::readStructure(movra::xml::ixmlstream& in, std::vector<std::strin
             DpDescription described(name, type, bank, size, id, linkid, std::move(value));
             if (!described.sizeFitsAnItem())
                 throw importError::elementCountBeyondItem(path, described.size, typecode::maxElements(described.type));
-            dpSession.dpList.push_back(std::move(described));
-            DpDescription* description = &dpSession.dpList.back();
-            dpSession.dpByPath[path] = description;
-            dpSession.pathByDp[description] = std::move(path);
+            session.dpList.push_back(std::move(described));
+            DpDescription* description = &session.dpList.back();
+            session.dpByPath[path] = description;
+            session.pathByDp[description] = std::move(path);
             if (!in.expect(zdat::endTag))
                 throw importError::dataEndExpected;
         } else {

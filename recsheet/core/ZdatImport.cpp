@@ -1,5 +1,6 @@
 #include "Converter.h"
 #include "RowPlacement.h"
+#include "StructureImport.h"
 #include "Texts.h"
 #include "XmlPatterns.h"
 
@@ -148,7 +149,7 @@ bool ZdatReader::read()
             zdat::readAttributes(in);
             startColumns();
             std::vector<std::string> folders;
-            converter.readStructure(in, folders, pathBytes);
+            readStructure(session, in, folders, pathBytes);
         } else if (in.expect(zdat::samples)) {
             zdat::readAttributes(in);
             startColumns();

@@ -1,7 +1,7 @@
 #include "import_support.h"
 #include "zdat_writer.h"
 
-#include "recsheet/core/DpPath.h"
+#include "recsheet/core/StructureImport.h"
 #include "recsheet/core/Texts.h"
 
 #include "movra/xml/ixmlstream.h"
@@ -181,7 +181,7 @@ TEST(ReadStructure, ReturnsAfterItsEndTagWithTheFolderStackAsBefore)
     TestConverter t;
     std::vector<std::string> folders{"outer"};
     std::uint64_t pathBytes = 0;
-    t.converter.readStructure(in, folders, pathBytes);
+    readStructure(t.converter.dpSession, in, folders, pathBytes);
     EXPECT_EQ(folders, std::vector<std::string>{"outer"});
     EXPECT_EQ(t.converter.dpSession.pathByDp.at(&t.converter.dpSession.dpList.front()), ":outer:f:a");
     EXPECT_TRUE(in.expectTag("after"));
