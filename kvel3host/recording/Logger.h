@@ -33,6 +33,8 @@ class oxmlbasestream;
 // `stop` interrupts it.
 class Logger {
 public:
+    // --- Logger.cpp: construction, the end of a recording, the state and the documents ---
+
     // The clock drives the sampling schedule and the times in the documents.
     explicit Logger(Device* owner, std::shared_ptr<RecordingClock> clock = RecordingClock::system());
     // Stops a running recording and waits for its thread, holding no lock while it waits.
@@ -40,15 +42,6 @@ public:
 
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
-
-    // Begins a new recording into a new measurement folder under `base` and returns true. A
-    // recording already running is ended first. The selections are item ids or data-point
-    // paths. Throws the file-system error when the folder cannot be created, and a
-    // std::runtime_error naming the file when `measurement.xml` or `structure.xml` cannot be
-    // written (the folder is removed again); the recorder then stays idle. The caller must hold neither the device lock
-    // nor the Logger lock, since a running recording is waited for.
-    bool start(const boost::filesystem::path& base, int interval, int samples,
-               const std::vector<std::string>& selections);
 
     // Requests the end of an active recording without waiting for it; whether one was active.
     bool stop();
@@ -71,11 +64,22 @@ public:
     // The listing element `directory` of the measurement folders under `base`.
     static void writeLogFiles(movra::xml::oxmlbasestream& out, const boost::filesystem::path& base);
 
+    // --- LoggerRecording.cpp: a recording's start and its thread (run, below) ---
+
+    // Begins a new recording into a new measurement folder under `base` and returns true. A
+    // recording already running is ended first. The selections are item ids or data-point
+    // paths. Throws the file-system error when the folder cannot be created, and a
+    // std::runtime_error naming the file when `measurement.xml` or `structure.xml` cannot be
+    // written (the folder is removed again); the recorder then stays idle. The caller must hold neither the device lock
+    // nor the Logger lock, since a running recording is waited for.
+    bool start(const boost::filesystem::path& base, int interval, int samples,
+               const std::vector<std::string>& selections);
+
 protected:
-    // The recording thread's body.
+    // LoggerRecording.cpp: the recording thread's body.
     void run();
 
-    // Requests the stop, waits for the thread with no lock held and drops it.
+    // Logger.cpp: requests the stop, waits for the thread with no lock held and drops it.
     void endRecording();
 
     // Every field is guarded by `mutex`.
