@@ -2,6 +2,7 @@
 
 #include "MeasureTrace.h"
 #include "movra/xml/nodewriter.h"
+#include "ParameterMap.h"
 #include "ParameterParts.h"
 #include "ValueReply.h"
 
@@ -84,7 +85,7 @@ void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& conne
         hasBody ? std::string_view(request->getContent(), request->getContentLength()) : std::string_view();
     traceMeasureRequest(std::cerr, *request, body);
 
-    const std::string_view parameters = hasBody ? body : std::string_view(request->getQueryString());
+    const std::string_view parameters = parametersOf(*request);
     if (!runsOneAtATime(*request)) {
         Parts parts = splitParameters(parameters);
         if (!dispatch(relative, request, connection, parts))
@@ -104,20 +105,27 @@ void MeasureService::operator()(HTTPRequestPtr& request, TCPConnectionPtr& conne
 namespace {
 
 using Handler = void (MeasureService::*)(HTTPRequestPtr&, TCPConnectionPtr&, MeasureService::Parts&);
+// What answering a request of a resource does to the device, the recorder or the recordings.
+enum class Effect {
+    reads,
+    changes,
+    changesWithAction, // changes when its parameters name an action, any action
+};
 struct Route {
     const char* resource; // compared exactly, case included
     Handler handler;      // runs under serviceLock
+    Effect effect;
 };
 const Route routes[] = {
-    {"device.xml", &MeasureService::sendDevice},
-    {"structure.xml", &MeasureService::sendStructure},
-    {"lookup.xml", &MeasureService::handleLookup},
-    {"update.xml", &MeasureService::handleUpdate},
-    {"write.xml", &MeasureService::handleWrite},
-    {"security.xml", &MeasureService::handleSecurity},
-    {"logger.xml", &MeasureService::handleLogger},
-    {"logfiles.xml", &MeasureService::sendLogfileList},
-    {"config/upload.xml", &MeasureService::handleConfigUpload},
+    {"device.xml", &MeasureService::sendDevice, Effect::reads},
+    {"structure.xml", &MeasureService::sendStructure, Effect::reads},
+    {"lookup.xml", &MeasureService::handleLookup, Effect::reads},
+    {"update.xml", &MeasureService::handleUpdate, Effect::reads},
+    {"write.xml", &MeasureService::handleWrite, Effect::changes},
+    {"security.xml", &MeasureService::handleSecurity, Effect::changes},
+    {"logger.xml", &MeasureService::handleLogger, Effect::changesWithAction},
+    {"logfiles.xml", &MeasureService::sendLogfileList, Effect::reads},
+    {"config/upload.xml", &MeasureService::handleConfigUpload, Effect::changes},
 };
 const std::string logfilePrefix = "logfiles/";
 const std::string configPrefix = "config/";
@@ -135,6 +143,29 @@ bool MeasureService::runsOneAtATime(const pion::net::HTTPRequest& request) const
     for (const Route& route : routes) {
         if (relative == route.resource)
             return true;
+    }
+    return startsWith(relative, configPrefix); // the configuration download
+}
+
+std::string_view MeasureService::parametersOf(const pion::net::HTTPRequest& request)
+{
+    if (request.getContentLength() != 0)
+        return std::string_view(request.getContent(), request.getContentLength());
+    return request.getQueryString();
+}
+
+bool MeasureService::onlyReads(const pion::net::HTTPRequest& request) const
+{
+    const std::string relative = getRelativeResource(request.getResource());
+    for (const Route& route : routes) {
+        if (relative != route.resource)
+            continue;
+        if (route.effect != Effect::changesWithAction)
+            return route.effect == Effect::reads;
+        Parts parts = splitParameters(parametersOf(request));
+        const ParameterMap parameters = parseParameters(parts);
+        const auto action = parameters.find("action");
+        return action == parameters.end() || action->second.empty();
     }
     return startsWith(relative, configPrefix); // the configuration download
 }

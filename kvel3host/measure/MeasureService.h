@@ -10,6 +10,7 @@
 #include <boost/thread/recursive_mutex.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The web service through which HTTP clients reach one measuring device. It answers a fixed
@@ -30,6 +31,11 @@ public:
     // The resources that run under `serviceLock`: the web server queues them rather than let
     // them wait for the lock on its workers. Static files and recording downloads run at once.
     bool runsOneAtATime(const pion::net::HTTPRequest& request) const override;
+    // The resources run one at a time that only read the device, the recorder or the
+    // recordings: the data-point reads, the recordings listing, the configuration download, and
+    // `logger.xml` without an action. Writes, logins, recorder actions and uploads change state;
+    // the resources that are not run one at a time count as changing too.
+    bool onlyReads(const pion::net::HTTPRequest& request) const override;
     // `device`, `allow_device_change`, `accept_devices`, `logfile_path`, and the static-file
     // options; any other name throws UnknownOptionException.
     void setOption(const std::string& name, const std::string& value) override;
@@ -61,6 +67,8 @@ public:
     void sendZdat(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection);
 
 private:
+    // The request's parameter string: its body when it has one, else its raw query string.
+    static std::string_view parametersOf(const pion::net::HTTPRequest& request);
     // Runs the handler for the relative resource; false when no entry of the table names it.
     bool dispatch(const std::string& relative, pion::net::HTTPRequestPtr& request,
                   pion::net::TCPConnectionPtr& connection, Parts& parts);

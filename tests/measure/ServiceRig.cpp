@@ -19,7 +19,8 @@ kvel3emu::DeviceDescription sampleDevice()
 
 } // namespace
 
-ServiceRig::ServiceRig() : root(folder.path()), logs(root / "logfiles"), model(sampleDevice())
+ServiceRig::ServiceRig(std::unique_ptr<MeasureService> service)
+    : root(folder.path()), logs(root / "logfiles"), model(sampleDevice())
 {
     // One physical adapter for the adapter-address query.
     folder.write("sys/class/net/eth0/address", "02:42:ac:11:00:02\n");
@@ -32,7 +33,7 @@ ServiceRig::ServiceRig() : root(folder.path()), logs(root / "logfiles"), model(s
     model.attach(emulator);
     emulator.start();
     server = std::make_unique<pion::net::WebServer>(0);
-    server->addService("/dev", new MeasureService);
+    server->addService("/dev", service.release());
     server->setServiceOption("/dev", "device", emulator.slavePath());
     server->setServiceOption("/dev", "logfile_path", logs.string());
     server->setServiceOption("/dev", "directory", (root / "www").string());

@@ -18,7 +18,8 @@
 // The adapter address that the server reads is 02:42:ac:11:00:02.
 class ServiceRig {
 public:
-    ServiceRig();
+    // `service` is bound at "/dev": a plain MeasureService, or a test's own kind of it.
+    explicit ServiceRig(std::unique_ptr<MeasureService> service = std::make_unique<MeasureService>());
     ~ServiceRig();
 
     // Stops the emulator and restarts the service on a port that does not exist, so that the

@@ -5,7 +5,10 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -76,6 +79,26 @@ HttpReply HttpClient::request(const std::string& method, const std::string& targ
 void HttpClient::sendRaw(const std::string& bytes)
 {
     boost::asio::write(socket_, boost::asio::buffer(bytes));
+}
+
+void HttpClient::stopSending()
+{
+    socket_.shutdown(tcp::socket::shutdown_send);
+}
+
+void HttpClient::sendThenStopSending(const std::string& bytes)
+{
+    // Corked, the bytes wait for the shutdown, which sends them with its FIN.
+    const int on = 1;
+    ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    sendRaw(bytes);
+    stopSending();
+}
+
+void HttpClient::reset()
+{
+    socket_.set_option(boost::asio::socket_base::linger(true, 0));
+    socket_.close();
 }
 
 HttpReply HttpClient::read(bool headRequest)

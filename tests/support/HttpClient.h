@@ -53,6 +53,13 @@ public:
 
     // The wire level: bytes as given, and the next reply (of a HEAD request: without a body).
     void sendRaw(const std::string& bytes);
+    // Ends the client's side of the stream (a half-close): it still reads what comes.
+    void stopSending();
+    // As sendRaw followed by stopSending, the bytes and the end of the stream in one segment,
+    // so that the server finds them together.
+    void sendThenStopSending(const std::string& bytes);
+    // Closes the connection with a reset instead of the end of the stream.
+    void reset();
     HttpReply read(bool headRequest = false);
     // Everything until the server closes the connection, bytes already read but not parsed first.
     std::string readToEnd();

@@ -1,12 +1,16 @@
 // What one client, or many, cannot take from the others: connections, memory for bodies,
 // worker threads; and requests whose end cannot be known.
 #include "test_support.h"
+#include "tests/support/WaitingRequests.h"
 
 #include "pion/net/HTTPResponseWriter.hpp"
 #include "pion/net/WebServer.hpp"
 #include "pion/net/WebService.hpp"
 #include "pion/PionLogger.hpp"
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +22,7 @@
 
 using namespace pion::net;
 using namespace webtest;
+using ::testing::EndsWith;
 
 namespace {
 
@@ -32,7 +37,8 @@ struct EchoService : WebService {
     }
 };
 
-// Runs its requests one at a time; each waits until the test lets it go.
+// Runs its requests one at a time; each waits until the test lets it go. Requests below
+// /gate/change change something, the others only read.
 struct GateService : WebService {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -40,6 +46,7 @@ struct GateService : WebService {
     int inside = 0;        // of the requests run one at a time
     int most_inside = 0;
     int entered = 0;
+    std::vector<std::string> served; // the query strings of the requests that entered
     bool open = false;
 
     static bool oneAtATime(const HTTPRequest& request) { return request.getResource() != "/gate/free"; }
@@ -50,12 +57,17 @@ struct GateService : WebService {
         changed.notify_all();
         return oneAtATime(request);
     }
+    bool onlyReads(const HTTPRequest& request) const override
+    {
+        return request.getResource().rfind("/gate/change", 0) != 0;
+    }
     void operator()(HTTPRequestPtr& request, TCPConnectionPtr& conn) override
     {
         const int counts = oneAtATime(*request) ? 1 : 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
             ++entered;
+            served.push_back(request->getQueryString());
             inside += counts;
             most_inside = std::max(most_inside, inside);
             changed.notify_all();
@@ -76,12 +88,31 @@ struct GateService : WebService {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return asked >= count; });
     }
+    // Whether the request with this query string has entered, within the safety net.
+    bool waitForServed(const std::string& query)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30),
+                                [&] { return std::find(served.begin(), served.end(), query) != served.end(); });
+    }
+    bool wasServed(const std::string& query)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(served.begin(), served.end(), query) != served.end();
+    }
     void letGo()
     {
         std::lock_guard<std::mutex> lock(mutex);
         open = true;
         changed.notify_all();
     }
+};
+
+// Lets the gate go when the test leaves, also by a failed assertion: the server waits for the
+// requests inside the gate before it goes.
+struct GateOpener {
+    GateService* gate;
+    ~GateOpener() { gate->letGo(); }
 };
 
 int count(const std::string& text, const std::string& part)
@@ -280,6 +311,92 @@ TEST_F(LimitsTest, RequestsWhoseClientLeftGiveUpTheirTurn)
     EXPECT_EQ(last.read().body, "last");
     std::lock_guard<std::mutex> lock(gate->mutex);
     EXPECT_EQ(gate->entered, 2);
+}
+
+// How a client ends its side after sending its request.
+enum class ClientEnd { stays, halfCloses, closes, resets };
+
+// A client that ended its side of the stream is most likely gone, but one that only shut down
+// its sending side (a half-close) looks just the same and still waits for its answer. So only
+// a request that waited behind another and changes nothing passes when its client shows the
+// end of its stream or a reset; one whose turn came at once, or that changes something, is
+// always served.
+TEST(Turns, OnlyReadsThatWaitedPassWhenTheirClientStoppedSending)
+{
+    struct Case {
+        const char* name;
+        bool waits; // behind a request of the same service
+        const char* target;
+        ClientEnd end;
+        bool served;
+    };
+    const Case cases[] = {
+        {"half-closed, its turn at once", false, "/gate/x?subject", ClientEnd::halfCloses, true},
+        {"closed, its turn at once", false, "/gate/x?subject", ClientEnd::closes, true},
+        {"staying, after waiting", true, "/gate/x?subject", ClientEnd::stays, true},
+        {"closed, after waiting", true, "/gate/x?subject", ClientEnd::closes, false},
+        {"reset, after waiting", true, "/gate/x?subject", ClientEnd::resets, false},
+        // Cannot be told from a closed one: no answer, the connection closes.
+        {"half-closed, after waiting", true, "/gate/x?subject", ClientEnd::halfCloses, false},
+        {"half-closed change, after waiting", true, "/gate/change?subject", ClientEnd::halfCloses, true},
+        {"closed change, after waiting", true, "/gate/change?subject", ClientEnd::closes, true},
+        {"reset change, after waiting", true, "/gate/change?subject", ClientEnd::resets, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<WebServer> server = makeServer();
+        auto* gate = new GateService;
+        server->addService("/gate", gate);
+        const GateOpener opener{gate};
+        server->start();
+        const unsigned port = server->getPort();
+        // The server closes the connection after the answer.
+        const std::string request = std::string("GET ") + c.target + " HTTP/1.0\r\n\r\n";
+        auto subject = std::make_unique<HttpClient>(port);
+        // How the subject ends its side once its request is on its way.
+        const auto end = [&] {
+            if (c.end == ClientEnd::halfCloses) {
+                subject->stopSending();
+            } else if (c.end == ClientEnd::closes) {
+                subject.reset();
+            } else if (c.end == ClientEnd::resets) {
+                subject->reset();
+            }
+        };
+        if (!c.waits) {
+            gate->letGo();
+            // The request and the end of the stream arrive together, before its turn.
+            subject->sendThenStopSending(request);
+            if (c.end == ClientEnd::closes)
+                subject.reset();
+            EXPECT_EQ(gate->waitForServed("subject"), c.served);
+        } else {
+            HttpClient holder(port);
+            holder.sendRaw("GET /gate/x?holder HTTP/1.1\r\n\r\n");
+            gate->waitForEntered(1);
+            subject->sendRaw(request);
+            ASSERT_TRUE(waitForWaitingRequests(*server, 1));
+            end();
+            // A request behind the subject's is served once the subject's turn is over.
+            HttpClient last(port);
+            last.sendRaw("GET /gate/x?last HTTP/1.1\r\n\r\n");
+            ASSERT_TRUE(waitForWaitingRequests(*server, 2));
+            gate->letGo();
+            EXPECT_EQ(holder.read().body, "holder");
+            EXPECT_EQ(last.read().body, "last");
+            EXPECT_EQ(gate->wasServed("subject"), c.served);
+        }
+        if (c.end == ClientEnd::halfCloses || c.end == ClientEnd::stays) {
+            // It still reads: the answer, or the close without one.
+            ASSERT_TRUE(subject->heardWithin(std::chrono::seconds(30)));
+            const std::string reply = subject->readToEnd();
+            if (c.served) {
+                EXPECT_THAT(reply, EndsWith("\r\n\r\nsubject"));
+            } else {
+                EXPECT_EQ(reply, "");
+            }
+        }
+    }
 }
 
 // After a stop, requests still waiting for their turn are dropped with their connections.

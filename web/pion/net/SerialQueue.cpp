@@ -7,7 +7,7 @@
 
 namespace pion::net {
 
-void SerialQueue::run(const Strand& strand, Job job, Job drop)
+void SerialQueue::run(const Strand& strand, Job job, Drop drop)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -17,17 +17,17 @@ void SerialQueue::run(const Strand& strand, Job job, Job drop)
         }
         busy_ = true;
     }
-    runThenNext(job);
+    runThenNext(job, false);
 }
 
-void SerialQueue::runThenNext(const Job& job)
+void SerialQueue::runThenNext(const Job& job, bool waited)
 {
     // The next job gets its turn also when this one throws.
     struct Next {
         SerialQueue& queue;
         ~Next() { queue.next(); }
     } next_after{*this};
-    job();
+    job(waited);
 }
 
 // A waiting job's turn, posted to its strand. A turn that is destroyed unrun (its io_context
@@ -49,7 +49,7 @@ struct SerialQueue::Turn {
     void operator()()
     {
         const std::shared_ptr<SerialQueue> mine = std::move(queue);
-        mine->runThenNext(job);
+        mine->runThenNext(job, true);
     }
 };
 
@@ -66,6 +66,12 @@ void SerialQueue::next()
         waiting_.pop_front();
     }
     boost::asio::post(waiting->strand, Turn(shared_from_this(), std::move(waiting->job)));
+}
+
+std::size_t SerialQueue::waiting() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.size();
 }
 
 void SerialQueue::clear()

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,26 +16,30 @@ namespace pion::net {
 // the next job is posted to its strand when the one before it has returned.
 class SerialQueue : public std::enable_shared_from_this<SerialQueue> {
 public:
-    using Job = std::function<void()>;
+    // Told whether it had to wait behind another job, or ran as soon as it came.
+    using Job = std::function<void(bool waited)>;
+    using Drop = std::function<void()>;
     using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
 
     // Must be called on `strand`. Runs `job` at once when nothing of this queue runs, else
     // queues it; `drop` is what happens instead when the queue is cleared before its turn.
-    void run(const Strand& strand, Job job, Job drop);
+    void run(const Strand& strand, Job job, Drop drop);
     // Drops every job that has not begun (their drop runs, here); the running one goes on.
     void clear();
+    // The jobs waiting for their turn now.
+    std::size_t waiting() const;
 
 private:
     struct Waiting {
         Strand strand;
         Job job;
-        Job drop;
+        Drop drop;
     };
     struct Turn;
-    void runThenNext(const Job& job);
+    void runThenNext(const Job& job, bool waited);
     void next();
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool busy_ = false;
     std::deque<Waiting> waiting_;
 };

@@ -42,14 +42,14 @@ void TCPConnection::closeOnStrand()
     socket_.close(ignored);
 }
 
-bool TCPConnection::clientHasGone()
+bool TCPConnection::clientStoppedSending()
 {
     if (!open_ || !socket_.is_open())
         return true;
     char byte;
     const ssize_t peeked = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (peeked >= 0)
-        return peeked == 0; // 0: the client's end of the stream
+        return peeked == 0; // 0: the end of the client's stream
     return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 

@@ -42,10 +42,13 @@ public:
     boost::beast::flat_buffer& getReadBuffer() { return read_buffer_; }
 
     bool is_open() const { return open_; }
-    // On the strand only, while the server is not reading: whether the client has closed its
-    // end or reset the connection, so that nobody is left to read an answer. Looks without
-    // taking anything from the socket.
-    bool clientHasGone();
+    // On the strand only, while the server is not reading: whether the client has ended its
+    // side of the stream or reset the connection, or the connection is closed. Looks without
+    // taking anything from the socket. A client that has closed the connection and one that
+    // only shut down its sending side and still waits for the answer look the same here (both
+    // sent the end of their stream; a closed one resets only when something is written to it),
+    // so this cannot tell that nobody is left to read an answer.
+    bool clientStoppedSending();
     // Closes the socket; pending operations end with an error.
     void close();
     // The response is complete: the connection goes back to its server.

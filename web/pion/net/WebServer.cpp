@@ -105,6 +105,14 @@ std::vector<WebServer::Binding> WebServer::bindings() const
     return result;
 }
 
+std::size_t WebServer::getWaitingRequests() const
+{
+    std::size_t waiting = 0;
+    for (const Binding& binding : bindings())
+        waiting += binding.queue->waiting();
+    return waiting;
+}
+
 void WebServer::beforeStarting()
 {
     for (const Binding& binding : bindings())
@@ -307,16 +315,26 @@ void WebServer::handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connect
     }
     binding.queue->run(
         connection->getStrand(),
-        [this, service = binding.service, request, connection]() mutable {
-            // A turn that comes after a stop or a time-out, or after the client went away while
-            // it waited, has nobody left to answer: it passes without calling the service.
-            if (!isListening() || connection->clientHasGone()) {
+        [this, service = binding.service, request, connection](bool waited) mutable {
+            if (!isListening()) { // stopped meanwhile: the connection is closed
+                connection->close();
+                return;
+            }
+            if (waited && passesUnanswered(*service, *request, *connection)) {
                 connection->close();
                 return;
             }
             callService(*service, request, connection);
         },
         [connection] { connection->close(); });
+}
+
+bool WebServer::passesUnanswered(const WebService& service, const HTTPRequest& request, TCPConnection& connection)
+{
+    // The client has most likely given up while the request waited (a storm of them must not
+    // hold the service for minutes); but one that only shut down its sending side looks the
+    // same and still waits for the answer, so only a request that changes nothing may pass.
+    return service.onlyReads(request) && connection.clientStoppedSending();
 }
 
 void WebServer::callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection)

@@ -28,8 +28,12 @@ namespace pion::net {
 // bytes come: a body that does not fit (in the budget, or in its client's part of it) is
 // answered with the service-unavailable page and its connection closed.
 // Requests that their service runs one at a time (WebService::runsOneAtATime) wait for their
-// turn in a queue of that service, not on a worker thread; one whose client has closed the
-// connection meanwhile gives up its turn unserved.
+// turn in a queue of that service, not on a worker thread. One whose turn comes after it had to
+// wait behind another, that changes nothing (WebService::onlyReads), and whose client has ended
+// its side of the stream or reset the connection meanwhile gives up its turn unserved: its
+// client has most likely gone. A client that only shut down its sending side looks the same,
+// so its read-only request gets no answer when it had to wait; a request that came to an idle
+// queue, or that changes something, is always served.
 class WebServer : public TCPServer {
 public:
     static constexpr std::size_t DEFAULT_BODY_MEMORY = 64 * 1024 * 1024;
@@ -65,6 +69,9 @@ public:
     // handler has let the request go; a body takes its memory as its bytes come.
     void setBodyMemoryLimit(std::size_t bytes) { body_budget_.setLimit(bytes); }
 
+    // Requests waiting in the queues of their services for their turn, now.
+    std::size_t getWaitingRequests() const;
+
     static std::string stripTrailingSlash(const std::string& resource);
 
 protected:
@@ -85,6 +92,8 @@ private:
     void armBodyTimer(RequestState& state);
     void onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
     void handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection);
+    // Whether a request whose turn came after it waited passes without calling the service.
+    static bool passesUnanswered(const WebService& service, const HTTPRequest& request, TCPConnection& connection);
     void callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection);
     void sendBadRequest(const TCPConnectionPtr& connection);
     void refuseBusy(const TCPConnectionPtr& connection);

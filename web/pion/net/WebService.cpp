@@ -9,6 +9,11 @@ bool WebService::runsOneAtATime(const HTTPRequest&) const
     return false;
 }
 
+bool WebService::onlyReads(const HTTPRequest&) const
+{
+    return false;
+}
+
 void WebService::setOption(const std::string& name, const std::string&)
 {
     throw UnknownOptionException(name);

@@ -32,6 +32,11 @@ public:
     // returned, so that requests waiting for their turn do not hold worker threads that other
     // services, static files and the connections need. Called before operator(), on a worker.
     virtual bool runsOneAtATime(const HTTPRequest& request) const;
+    // True when answering the request changes nothing, neither what the service reaches nor
+    // the server: such a request that had to wait for its turn may pass unanswered once its
+    // client shows that it has stopped sending (most likely gone, see WebServer). False unless
+    // a service says so, so that every request of a service that does not is answered.
+    virtual bool onlyReads(const HTTPRequest& request) const;
     // Rejects every option unless a service knows it.
     virtual void setOption(const std::string& name, const std::string& value);
     virtual void start() {}
