@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +88,55 @@ TEST(ConnectionLimit, OneClientHoldsAtMostHalfOfTheConfiguredConnections)
     EXPECT_EQ(reply.substr(reply.size() - 5), "hello") << reply;
 
     EXPECT_EQ(countOf(server.process->standardError(), "Accept failed"), 0);
+    server.process->signal(SIGINT);
+    EXPECT_EQ(server.process->wait(), 0);
+}
+
+// Uploads that trickle in far slower than any ordinary client sends give way at the limit once
+// their first seconds are over, as idle connections do: they cannot keep every other client out
+// for their whole body time.
+TEST(ConnectionLimit, TricklingBodiesGiveWayToANewClient)
+{
+    LimitedServer server(256, "max_connections=20\n");
+    ASSERT_TRUE(server.serves()) << server.process->standardError();
+    std::vector<std::unique_ptr<HttpClient>> uploads;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        for (auto& upload : openConnections(server.port, 10, from)) {
+            upload->sendRaw("POST /www/upload HTTP/1.1\r\nContent-Length: 1000\r\n\r\nb");
+            uploads.push_back(std::move(upload));
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stop = false;
+    std::thread trickle([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        // A byte every 3 s: each is in time for the stall limit, the body for its whole time.
+        while (!stopped.wait_for(lock, std::chrono::seconds(3), [&] { return stop; })) {
+            for (auto& upload : uploads) {
+                try {
+                    upload->sendRaw("b");
+                } catch (const boost::system::system_error&) {
+                    // given way
+                }
+            }
+        }
+    });
+    ASSERT_TRUE(server.process->waitForError("Connection limit of 20 reached")) << server.process->standardError();
+
+    HttpClient other(server.port, "127.0.0.4");
+    other.sendRaw("GET /www/index.html HTTP/1.0\r\n\r\n");
+    // Well within the whole body time of a minute that the uploads would otherwise hold.
+    const bool heard = other.heardWithin(std::chrono::seconds(30));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    stopped.notify_all();
+    trickle.join();
+    ASSERT_TRUE(heard);
+    const std::string reply = other.readToEnd();
+    EXPECT_EQ(reply.substr(reply.size() - 5), "hello") << reply;
     server.process->signal(SIGINT);
     EXPECT_EQ(server.process->wait(), 0);
 }

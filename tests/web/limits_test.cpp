@@ -444,6 +444,89 @@ TEST_F(LimitsTest, IdleConnectionsGiveWayToNewOnesAtTheLimit)
     EXPECT_TRUE(idle.front()->closedByServer());
 }
 
+// At the limit a body that comes slower than the minimum rate once its first seconds are over
+// gives way to a new connection, as an idle connection does. A body at an ordinary pace, one in
+// its first seconds, and any body below the limit are never cut for their pace.
+TEST(BodyRate, OnlyABodyBehindTheRateAtTheLimitGivesWay)
+{
+    struct Case {
+        const char* name;
+        bool at_limit;
+        std::chrono::milliseconds grace;
+        std::size_t piece;                // bytes sent at a time
+        std::chrono::milliseconds period; // between pieces, the client's pace
+        std::size_t pieces;
+        bool cut;
+    };
+    using std::chrono::milliseconds;
+    constexpr std::size_t rate = 500; // bytes a second
+    const Case cases[] = {
+        {"trickling after its first seconds, at the limit", true, milliseconds(300), 1, milliseconds(200), 1000, true},
+        {"at an ordinary pace, at the limit", true, milliseconds(300), 100, milliseconds(50), 30, false},
+        {"trickling in its first seconds, at the limit", true, std::chrono::seconds(30), 1, milliseconds(200), 8,
+         false},
+        {"trickling below the limit", false, milliseconds(300), 1, milliseconds(200), 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<WebServer> server = makeServer();
+        server->addService("/a", new EchoService);
+        auto* gate = new GateService;
+        server->addService("/gate", gate);
+        const GateOpener opener{gate};
+        const auto ample = std::chrono::minutes(10);
+        server->setTimeouts(ample, ample, ample);
+        server->setBodyStallTimeout(ample);
+        server->setMinimumBodyRate(rate, c.grace);
+        server->setMaxConnections(c.at_limit ? 2 : 100);
+        server->start();
+        const unsigned port = server->getPort();
+
+        // A place held by a request being served, which never gives way.
+        HttpClient filler(port, "127.0.0.3");
+        filler.sendRaw("GET /gate/x?filler HTTP/1.1\r\n\r\n");
+        gate->waitForEntered(1);
+        const std::size_t length = c.piece * c.pieces;
+        HttpClient uploader(port, "127.0.0.2");
+        uploader.sendRaw("POST /a/body HTTP/1.1\r\nConnection: close\r\nContent-Length: " + std::to_string(length) +
+                         "\r\n\r\n");
+        HttpClient newcomer(port, "127.0.0.4");
+        newcomer.sendRaw("GET /a/new HTTP/1.1\r\n\r\n");
+
+        std::atomic<bool> stop{false};
+        std::thread sender([&] {
+            try {
+                for (std::size_t i = 0; i < c.pieces && !stop; ++i) {
+                    uploader.sendRaw(std::string(c.piece, 'b'));
+                    std::this_thread::sleep_for(c.period);
+                }
+            } catch (const boost::system::system_error&) {
+                // cut by the server
+            }
+        });
+        if (c.cut) {
+            const bool heard = newcomer.heardWithin(std::chrono::seconds(30));
+            stop = true;
+            sender.join();
+            ASSERT_TRUE(heard);
+            EXPECT_EQ(newcomer.read().body, "new|");
+            EXPECT_TRUE(uploader.closedByServer());
+        } else {
+            sender.join();
+            try {
+                EXPECT_EQ(uploader.read().body, "body|" + std::string(length, 'b'));
+            } catch (const boost::system::system_error& e) {
+                ADD_FAILURE() << "the body was cut: " << e.what();
+            }
+            // Its connection closed after the answer: the newcomer gets in.
+            ASSERT_TRUE(newcomer.heardWithin(std::chrono::seconds(30)));
+            EXPECT_EQ(newcomer.read().body, "new|");
+        }
+        gate->letGo();
+        EXPECT_EQ(filler.read().body, "filler");
+    }
+}
+
 // At the limit the server stops accepting until a connection closes; one client address holds
 // at most half of the places, so others still get in.
 TEST_F(LimitsTest, ConnectionLimitAndEachClientsShare)

@@ -25,8 +25,8 @@ struct BudgetedBody {
         // Set before the body is read; without one nothing is taken.
         BodyBudget::SharePtr share;
         bool over_budget = false;
-        // Told of every piece of the body that comes, when set.
-        std::function<void()> arrived;
+        // Told of every piece of the body that comes, with its length, when set.
+        std::function<void(std::size_t)> arrived;
     };
 
     class reader {
@@ -53,7 +53,7 @@ struct BudgetedBody {
             for (const auto buffer : boost::beast::buffers_range_ref(buffers))
                 body_.text.append(static_cast<const char*>(buffer.data()), buffer.size());
             if (body_.arrived)
-                body_.arrived();
+                body_.arrived(extra);
             ec = {};
             return extra;
         }

@@ -164,6 +164,21 @@ std::optional<std::chrono::steady_clock::time_point> TCPConnection::awaitingRequ
     return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since));
 }
 
+void TCPConnection::startBody()
+{
+    body_bytes_ = 0;
+    body_since_ = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+std::optional<TCPConnection::BodyProgress> TCPConnection::bodyProgress() const
+{
+    const auto since = body_since_.load();
+    if (since == 0)
+        return std::nullopt;
+    return BodyProgress{std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since)),
+                        body_bytes_.load()};
+}
+
 void TCPConnection::armTimer(std::chrono::milliseconds timeout)
 {
     deadline_ = (std::chrono::steady_clock::now() + timeout).time_since_epoch().count();

@@ -94,6 +94,18 @@ public:
     // The time of the start of the wait, or nothing when the connection does not wait.
     std::optional<std::chrono::steady_clock::time_point> awaitingRequestSince() const;
 
+    // Whether the server reads a request body, since when, and how many of its bytes have
+    // come: at the connection limit one that comes too slowly may have to give way too.
+    struct BodyProgress {
+        std::chrono::steady_clock::time_point since;
+        std::size_t bytes;
+    };
+    void startBody();
+    void bodyArrived(std::size_t bytes) { body_bytes_ += bytes; }
+    void endBody() { body_since_ = 0; }
+    // Nothing when no body is being read.
+    std::optional<BodyProgress> bodyProgress() const;
+
     // On the strand only: whether the server is reading the next request, so that a second
     // finish of the same response cannot start a second read.
     void setReading(bool reading) { reading_ = reading; }
@@ -122,6 +134,8 @@ private:
     boost::asio::ip::tcp::socket socket_;
     std::atomic<std::chrono::steady_clock::rep> deadline_{0};       // 0: no deadline
     std::atomic<std::chrono::steady_clock::rep> awaiting_since_{0}; // 0: not waiting for a request
+    std::atomic<std::chrono::steady_clock::rep> body_since_{0};     // 0: no body being read
+    std::atomic<std::size_t> body_bytes_{0};
     std::chrono::milliseconds write_timeout_{60000};
     boost::beast::flat_buffer read_buffer_;
     ConnectionHandler finished_;

@@ -27,6 +27,7 @@ constexpr std::chrono::milliseconds ACCEPT_EPISODE_GAP{500};
 // At the connection limit, a connection that has waited this long for a request (it has not
 // sent a whole head) gives way to a new one: idle connections cannot hold every place.
 constexpr std::chrono::seconds IDLE_GIVES_WAY_AFTER{1};
+constexpr double SECONDS_A_YEAR = 365.0 * 24 * 60 * 60;
 } // namespace
 
 TCPServer::TCPServer(const boost::asio::ip::tcp::endpoint& endpoint) : endpoint_(endpoint), bound_port_(endpoint.port())
@@ -172,8 +173,8 @@ void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system
     }
     const auto now = std::chrono::steady_clock::now();
     if (openConnections() > max_connections_) {
-        if (const TCPConnectionPtr idle = longestIdle(now))
-            idle->close(); // the new connection takes its place
+        if (const TCPConnectionPtr yielding = firstToGiveWay(now))
+            yielding->close(); // the new connection takes its place
     }
     if (openConnections() >= max_connections_) {
         if (!limit_reported_) {
@@ -181,10 +182,12 @@ void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system
                                        << max_connections_.load()
                                        << " reached; new connections wait until one closes, or take the place of one "
                                           "that has waited "
-                                       << IDLE_GIVES_WAY_AFTER.count() << " s for its request");
+                                       << IDLE_GIVES_WAY_AFTER.count()
+                                       << " s for its request or sends its body slower than " << min_body_rate_.load()
+                                       << " bytes/s");
             limit_reported_ = true;
         }
-        if (!longestIdle(now)) {
+        if (!firstToGiveWay(now)) {
             accept_paused_ = true; // the sweeper resumes
             return;
         }
@@ -192,22 +195,44 @@ void TCPServer::onAccept(const TCPConnectionPtr& connection, const boost::system
     acceptNext();
 }
 
-TCPConnectionPtr TCPServer::longestIdle(std::chrono::steady_clock::time_point now) const
+void TCPServer::setMinimumBodyRate(std::size_t bytes_per_second, std::chrono::milliseconds grace)
 {
-    TCPConnectionPtr longest;
-    auto longest_since = now - IDLE_GIVES_WAY_AFTER;
+    min_body_rate_ = bytes_per_second;
+    body_rate_grace_ms_ = grace.count();
+}
+
+std::optional<std::chrono::steady_clock::time_point> TCPServer::givesWayFrom(const TCPConnection& connection) const
+{
+    if (const auto since = connection.awaitingRequestSince())
+        return *since + IDLE_GIVES_WAY_AFTER;
+    const std::size_t rate = min_body_rate_;
+    const auto body = connection.bodyProgress();
+    if (!body || rate == 0)
+        return std::nullopt;
+    // Its first seconds, then a second for every `rate` bytes that have come (kept to a year,
+    // far beyond any body time, so that the sum cannot overflow).
+    const std::chrono::duration<double> earned(
+        std::min(static_cast<double>(body->bytes) / static_cast<double>(rate), SECONDS_A_YEAR));
+    return body->since + std::chrono::milliseconds(body_rate_grace_ms_.load()) +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(earned);
+}
+
+TCPConnectionPtr TCPServer::firstToGiveWay(std::chrono::steady_clock::time_point now) const
+{
+    TCPConnectionPtr first;
+    auto first_from = now;
     std::lock_guard<std::mutex> lock(connections_mutex_);
     for (const auto& weak : connections_) {
         TCPConnectionPtr connection = weak.lock();
         if (!connection || !connection->is_open())
             continue;
-        const auto since = connection->awaitingRequestSince();
-        if (since && *since <= longest_since) {
-            longest_since = *since;
-            longest = std::move(connection);
+        const auto from = givesWayFrom(*connection);
+        if (from && *from <= first_from) {
+            first_from = *from;
+            first = std::move(connection);
         }
     }
-    return longest;
+    return first;
 }
 
 bool TCPServer::admit(const TCPConnectionPtr& connection)
@@ -272,7 +297,7 @@ void TCPServer::sweepLater()
         // Room for a whole period: the next time the limit is reached is worth a word.
         if (room && !accept_paused_)
             limit_reported_ = false;
-        if (accept_paused_ && (room || longestIdle(now))) {
+        if (accept_paused_ && (room || firstToGiveWay(now))) {
             accept_paused_ = false;
             acceptNext();
         }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,9 +26,12 @@ namespace pion::net {
 // threads (eight unless told otherwise). Handlers may block their worker for a long time.
 //
 // At most getMaxConnections() connections are open at once: at the limit the server stops
-// accepting (new clients wait in the kernel's queue) until one closes, or until one has waited
-// a short while for a request (TCPConnection::setAwaitingRequest): then a new connection is
-// accepted and the one that has waited longest is closed in its place. One client address
+// accepting (new clients wait in the kernel's queue) until one closes, or until one gives way:
+// one that has waited a short while for a request (TCPConnection::setAwaitingRequest), or one
+// whose request body comes slower than a minimum rate once its first seconds have passed
+// (TCPConnection::startBody); then a new connection is accepted and the one that gave way
+// first is closed in its place. A body that flows at an ordinary pace, and any connection
+// below the limit, is never cut for its pace. One client address
 // may hold at most half of them (a further connection from it is closed at once), so that a
 // single client cannot take every descriptor or every place. When accepting fails (no
 // descriptors left and the like) the server tries again after a pause instead of at once,
@@ -36,6 +40,10 @@ class TCPServer {
 public:
     static constexpr std::size_t DEFAULT_NUM_THREADS = 8;
     static constexpr std::size_t DEFAULT_MAX_CONNECTIONS = 500;
+    // A body's first seconds are free; after them each of these bytes buys it one second more
+    // before it gives way at the limit.
+    static constexpr std::size_t DEFAULT_MIN_BODY_RATE = 500; // bytes a second
+    static constexpr std::chrono::seconds DEFAULT_BODY_RATE_GRACE{5};
 
     explicit TCPServer(const boost::asio::ip::tcp::endpoint& endpoint);
     explicit TCPServer(unsigned port);
@@ -74,6 +82,10 @@ public:
     // How many of them one client address may hold.
     std::size_t getMaxConnectionsPerClient() const { return std::max<std::size_t>(1, max_connections_ / 2); }
 
+    // At the limit a body gives way once it is behind `bytes_per_second` after its first `grace`
+    // (0 bytes a second: bodies never give way).
+    void setMinimumBodyRate(std::size_t bytes_per_second, std::chrono::milliseconds grace);
+
 protected:
     // A new connection, on its strand. By default it is closed.
     virtual void handleConnection(TCPConnectionPtr& connection);
@@ -93,9 +105,11 @@ private:
     void onAccept(const TCPConnectionPtr& connection, const boost::system::error_code& ec);
     // Whether the client of a new connection holds fewer than its share of the connections.
     bool admit(const TCPConnectionPtr& connection);
-    // The open connection that has waited longest for a request, if it has waited long enough
-    // to give way to a new one.
-    TCPConnectionPtr longestIdle(std::chrono::steady_clock::time_point now) const;
+    // Since when the connection would give way to a new one at the limit; nothing when it
+    // never would in its present state.
+    std::optional<std::chrono::steady_clock::time_point> givesWayFrom(const TCPConnection& connection) const;
+    // The open connection that gave way first, if any has by `now`.
+    TCPConnectionPtr firstToGiveWay(std::chrono::steady_clock::time_point now) const;
     std::size_t openConnections() const;
     void sweepLater();
     void runWorker();
@@ -109,6 +123,9 @@ private:
     std::unique_ptr<boost::asio::steady_timer> sweep_timer_; // on the acceptor's strand
     std::unique_ptr<boost::asio::steady_timer> retry_timer_; // on the acceptor's strand
     std::atomic<std::size_t> max_connections_{DEFAULT_MAX_CONNECTIONS};
+    std::atomic<std::size_t> min_body_rate_{DEFAULT_MIN_BODY_RATE};
+    std::atomic<long long> body_rate_grace_ms_{
+        std::chrono::duration_cast<std::chrono::milliseconds>(DEFAULT_BODY_RATE_GRACE).count()};
     // On the acceptor's strand: accepting waits for a connection to close (and the limit was
     // reported, until a whole sweep period has had room), the last failed accept, a client was
     // turned away since the sweep before (and reported, until a sweep period passes without that).

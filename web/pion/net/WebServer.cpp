@@ -257,9 +257,13 @@ void WebServer::readBody(const std::shared_ptr<RequestState>& state)
     // Each piece that comes gives the body more time, up to its deadline: a body that stalls
     // is given up long before one that flows.
     RequestState* const raw_state = state.get(); // the callback lives in the state
-    state->parser.get().body().arrived = [this, raw_state] { armBodyTimer(*raw_state); };
+    state->parser.get().body().arrived = [this, raw_state](std::size_t bytes) {
+        raw_state->connection->bodyArrived(bytes);
+        armBodyTimer(*raw_state);
+    };
     armBodyTimer(*state);
     const TCPConnectionPtr& connection = state->connection;
+    connection->startBody();
     http::async_read(
         connection->getSocket(), connection->getReadBuffer(), state->parser,
         boost::asio::bind_executor(connection->getStrand(), [this, state](const boost::system::error_code& ec,
@@ -278,6 +282,7 @@ void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::
 {
     TCPConnectionPtr connection = state->connection;
     connection->disarmTimer();
+    connection->endBody();
     connection->setReading(false);
     if (ec || !connection->is_open() || !isListening()) {
         if (state->parser.get().body().over_budget && connection->is_open()) {
