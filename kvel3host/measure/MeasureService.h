@@ -24,6 +24,8 @@ class MeasureService : public pion::plugins::FileService {
 public:
     using Parts = std::vector<std::string>;
 
+    // --- MeasureService.cpp: options, dispatch and the data-point resources ---
+
     MeasureService();
     ~MeasureService() override;
 
@@ -51,14 +53,22 @@ public:
     void handleLookup(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     void handleUpdate(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     void handleWrite(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+
+    // --- MeasureSecurity.cpp, MeasureRecorder.cpp, MeasureLogfiles.cpp ---
+
     void handleSecurity(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     void handleLogger(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     void sendLogfileList(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     // `name` is the text behind "logfiles/"; runs without the service lock.
     void sendLogfile(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts,
                      const std::string& name);
+
+    // --- MeasureConfiguration.cpp: the device configuration document ---
+
     void handleConfigUpload(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
     void sendConfig(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection, Parts& parts);
+
+    // --- MeasureStreams.cpp ---
 
     // Streams of the values of the items that the query names, a row whenever one is due: as
     // comma-separated text, or as a document in the style of a zdat log. No resource of the
@@ -67,6 +77,8 @@ public:
     void sendZdat(pion::net::HTTPRequestPtr& request, pion::net::TCPConnectionPtr& connection);
 
 private:
+    // MeasureService.cpp
+
     // The request's parameter string: its body when it has one, else its raw query string.
     static std::string_view parametersOf(const pion::net::HTTPRequest& request);
     // Runs the handler for the relative resource; false when no entry of the table names it.

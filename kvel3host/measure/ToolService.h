@@ -24,6 +24,8 @@ class ToolService : public TracedWebService {
 public:
     using Parts = std::vector<std::string>;
 
+    // --- ToolService.cpp: the requests ---
+
     ToolService();
     ~ToolService() override;
 
@@ -32,6 +34,8 @@ public:
     // `parameters` lie in the request.
     void handleRequest(const std::string& relative, pion::net::HTTPRequestPtr& request,
                        pion::net::TCPConnectionPtr& connection, std::string_view parameters);
+
+    // --- ToolDocuments.cpp: the fit and the numbers it reads ---
 
     // The `polyfit` element. Parts: the degree, then one point a part: "x,y" (sigma 1) or
     // "x,y,sigma".
