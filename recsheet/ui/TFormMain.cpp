@@ -6,6 +6,7 @@
 #include "SpecialFolder.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -113,6 +114,20 @@ void TFormMain::MenuImportDataClick()
 void TFormMain::MenuExitClick()
 {
     QApplication::quit();
+}
+
+// A command disables the window while it runs, and a disabled window takes no input, the close
+// button of its title bar included. The window system's close still arrives when the command
+// lets events through at its checkpoints; taken, it would hide the window while the command goes
+// on, and with the progress dialog still up the program would not see its last window go: it
+// would run on with no window at all.
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TFormMain::MenuExportClick()

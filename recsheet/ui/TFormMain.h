@@ -51,4 +51,8 @@ public slots:
     void MenuExitClick();
     // Keeps the extension of the name in the save dialog in line with the chosen type.
     void SaveDialogTypeChange(const QString& filter);
+
+protected:
+    // Refused while a command runs.
+    void closeEvent(QCloseEvent* event) override;
 };

@@ -24,9 +24,15 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +43,10 @@ constexpr int skippedStatus = 77;
 constexpr int pollMs = 10;
 // A safety net for a dialog that a test failed to answer; never reached when all goes well.
 constexpr int answerLimitMs = 60000;
+// How long a test's event loop may run before the program is taken to go on running for good.
+constexpr int endLimitMs = 20000;
+// What the loop returns then.
+constexpr int stillRunning = 99;
 
 const QString excelType = "Excel file (*.xls)";
 const QString csvType = "Character separated values file (*.csv)";
@@ -114,6 +124,100 @@ void acceptName(QFileDialog* dialog)
 {
     QTest::keyClick(nameBox(dialog), Qt::Key_Return);
 }
+
+// Asks `window` to close the way the window manager does when the user presses the close button
+// in its title bar: the WM_DELETE_WINDOW message of the window-manager protocols, sent through
+// the X server from a connection of its own.
+void closeFromTitleBar(QWidget& window)
+{
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> x(xcb_connect(nullptr, nullptr),
+                                                                           xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(x.get()), 0);
+    const auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            x.get(), xcb_intern_atom(x.get(), 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window.winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_generic_error_t* error =
+        xcb_request_check(x.get(), xcb_send_event_checked(x.get(), 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char*>(&message)));
+    EXPECT_EQ(error, nullptr) << "the X server refused the message";
+    std::free(error);
+}
+
+// Counts the close events that reach a widget.
+class CloseCounter : public QObject {
+public:
+    explicit CloseCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        closes += event->type() == QEvent::Close ? 1 : 0;
+        return false;
+    }
+    int closes = 0;
+};
+
+// Closes `window` from its title bar and waits until the window has handled the close.
+void closeAndWait(QWidget& window)
+{
+    const CloseCounter counter(window);
+    closeFromTitleBar(window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.closes > 0; }, answerLimitMs)) << "no close arrived";
+}
+
+// Runs the event loop as the program runs it once its main window is shown, and closes the
+// window from its title bar when the loop runs, if it is still on the screen. What the loop
+// returned, or stillRunning when it went on running.
+int closeInEventLoop(QWidget& window)
+{
+    QTimer close;
+    close.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        if (window.isVisible())
+            closeFromTitleBar(window);
+    });
+    QTimer safetyNet;
+    safetyNet.setSingleShot(true);
+    QObject::connect(&safetyNet, &QTimer::timeout, [] { QApplication::exit(stillRunning); });
+    close.start(0);
+    safetyNet.start(endLimitMs);
+    return QApplication::exec();
+}
+
+// Runs `action` at the first checkpoint of the work after `dialog` has been shown.
+class OnFirstShow : public QObject {
+public:
+    OnFirstShow(QWidget& dialog, std::function<void()> action) : action(std::move(action))
+    {
+        dialog.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !shown) {
+            shown = true;
+            // A zero timer runs in the next pass of the events, which the work makes at its checkpoints.
+            QTimer::singleShot(0, this, [this] {
+                action();
+                done = true;
+            });
+        }
+        return false;
+    }
+    bool shown = false;
+    bool done = false;
+
+private:
+    std::function<void()> action;
+};
 
 // The main window shown on the screen, its dialogs opening in a folder of its own.
 struct DesktopWindow {
@@ -235,6 +339,70 @@ TEST(Desktop, ImportExportAndConvert)
     EXPECT_TRUE(w.written("both.csv"));
     EXPECT_FALSE(w.progress.isVisible());
     EXPECT_TRUE(window.isEnabled());
+}
+
+// The window closed from its title bar: the program ends, but not while a command runs (its
+// window is disabled then). A close of the progress dialog presses Abort.
+TEST(Desktop, ACloseEndsTheProgramButNotWhileACommandRuns)
+{
+    constexpr int rows = 1000; // several checkpoints of the work after the close
+    ZdatWriter recording;
+    recording.samples({":a"});
+    for (int r = 0; r < rows; ++r)
+        recording.row(ZdatWriter::dtime(r), "1");
+    const std::string document = recording.end().document();
+    const std::string counts = std::to_string(rows) + " rows with 1 values.";
+
+    // The names are put into the name box whole: the dialogs are not what this test is about.
+    const auto choose = [](const QString& name) {
+        return [=](QFileDialog* d) {
+            nameBox(d)->setText(name);
+            static_cast<QDialog*>(d)->accept(); // QFileDialog::accept, which checks the name
+        };
+    };
+    const auto importLong = [&](DesktopWindow& w) {
+        whenShown(w.window.OpenDialog, choose("long.zdat"));
+        w.pick(w.window.MenuImportData);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(DesktopWindow&)> command; // none: the window is closed with no command running
+        bool closeProgress;                          // the progress dialog is closed, not the main window
+        std::string status;                          // after the command
+    };
+    const Case cases[] = {
+        {"the main window closed during Import", importLong, false, "Successfully imported " + counts},
+        {"the main window closed during Export", [&](DesktopWindow& w) { w.exportWith(choose("out.csv")); }, false,
+         "Successfully exported " + counts},
+        {"the main window closed during Convert",
+         [&](DesktopWindow& w) {
+             whenShown(w.window.OpenDialog, [&](QFileDialog* d) {
+                 whenShown(w.window.SaveDialog, choose("out.csv"));
+                 choose("long.zdat")(d);
+             });
+             w.pick(w.window.MenuConvert);
+         },
+         false, "Successfully converted " + counts},
+        {"the progress dialog closed during Import", importLong, true, "aborted by user"},
+        {"the main window closed with no command running", nullptr, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopWindow w;
+        writeBytes(w.dir / "long.zdat", document);
+        if (c.command) {
+            w.window.converter.importCommand(w.dir / "long.zdat"); // data for Export
+            QWidget& closed = c.closeProgress ? static_cast<QWidget&>(w.progress) : w.window;
+            const OnFirstShow closer(w.progress, [&] { closeAndWait(closed); });
+            c.command(w);
+            ASSERT_TRUE(closer.done) << "the command ended before the close";
+            EXPECT_EQ(w.status(), c.status);
+            EXPECT_FALSE(w.progress.isVisible());
+            EXPECT_TRUE(w.window.isVisible()) << "the window went while its command ran";
+        }
+        EXPECT_EQ(closeInEventLoop(w.window), 0) << "the program went on running";
+        EXPECT_FALSE(w.window.isVisible());
+    }
 }
 
 // Every text line of the dialog is at least a line of its font high and lies inside the
