@@ -6,6 +6,22 @@ namespace {
 
 const QChar ellipsis(0x2026);
 const QChar folderSeparator('/');
+const QChar wordSeparator(' ');
+
+bool fitsIn(const QString& text, const QFontMetrics& metrics, int width)
+{
+    return metrics.horizontalAdvance(text) <= width;
+}
+
+// Where the first word of `message` that begins with a separator begins, or -1: the paths that
+// the windows name are whole ones, and "/" inside a word ("and/or") begins none.
+qsizetype pathStartIn(const QString& message)
+{
+    if (message.startsWith(folderSeparator))
+        return 0;
+    const qsizetype space = message.indexOf(QString(wordSeparator) + folderSeparator);
+    return space < 0 ? -1 : space + 1;
+}
 
 } // namespace
 
@@ -32,4 +48,36 @@ QString elidePath(const QString& path, const QFontMetrics& metrics, int width)
     if (fits > 0 && path.at(fits).isLowSurrogate())
         --fits; // never half a character
     return path.left(fits) + shortest;
+}
+
+QString elideMessage(const QString& message, const QFontMetrics& metrics, int width)
+{
+    if (fitsIn(message, metrics, width))
+        return message;
+    QString shortest = message;
+    const qsizetype pathStart = pathStartIn(message);
+    if (pathStart >= 0) {
+        // The path runs to the end of the first word behind its last separator: the file's name.
+        const qsizetype nameStart = message.lastIndexOf(folderSeparator) + 1;
+        qsizetype pathEnd = message.indexOf(wordSeparator, nameStart);
+        if (pathEnd < 0)
+            pathEnd = message.size();
+        const QString before = message.left(pathStart);
+        const QString after = message.mid(pathEnd);
+        const QString path = elidePath(message.mid(pathStart, pathEnd - pathStart), metrics,
+                                       width - metrics.horizontalAdvance(before + after));
+        const QString shortened = before + path + after;
+        if (!path.isEmpty() && fitsIn(shortened, metrics, width))
+            return shortened;
+        shortest = before + ellipsis + after;
+    }
+    // Whole words taken from the end until the rest fits with the ellipsis behind it.
+    for (qsizetype end = shortest.lastIndexOf(wordSeparator); end > 0;
+         end = shortest.lastIndexOf(wordSeparator, end - 1)) {
+        const QString words = shortest.left(end) + ellipsis;
+        if (fitsIn(words, metrics, width))
+            return words;
+    }
+    // Not even the first word fits.
+    return metrics.elidedText(shortest, Qt::ElideRight, width);
 }

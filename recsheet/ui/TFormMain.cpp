@@ -10,15 +10,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace {
 
+constexpr QSize designedSize(635, 248);
 const char* const openFilter = "XML logfiles (*.zdat)";
 const QStringList saveFilters{"Excel file (*.xls)", "Character separated values file (*.csv)"};
 const char* const defaultOutputSuffix = "xls";
@@ -59,7 +60,9 @@ TFormMain::TFormMain(Progress& progress, Questions& questions, bool commandLine,
     : QMainWindow(parent), converter(*this, progress, questions, commandLine)
 {
     setWindowTitle("FormMain");
-    resize(635, 248);
+    // Never larger than the screen: on a small screen, or one whose windows are scaled up, the
+    // window's right part and the end of its status line would lie beyond the screen's edge.
+    resize(designedSize.boundedTo(screen()->availableGeometry().size()));
 
     MenuFile = menuBar()->addMenu("&File");
     MenuImportData = MenuFile->addAction("Import...", this, &TFormMain::MenuImportDataClick);
@@ -72,7 +75,8 @@ TFormMain::TFormMain(Progress& progress, Questions& questions, bool commandLine,
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     setCentralWidget(Memo1);
-    StatusPanel = new QLabel(this);
+    // A message too long for the line keeps the name of the file that it names and its words whole.
+    StatusPanel = new ElidedLabel(ElidedLabel::Ellipsis::Message, this);
     statusBar()->addWidget(StatusPanel, 1);
 
     OpenDialog = newFileDialog(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ElidedLabel.h"
 #include "recsheet/core/Converter.h"
 #include "recsheet/core/Interfaces.h"
 
@@ -10,7 +11,6 @@
 
 class QAction;
 class QFileDialog;
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
 
@@ -35,8 +35,8 @@ public:
     QAction* MenuConvert;
     QAction* N1;
     QAction* MenuExit;
-    QPlainTextEdit* Memo1; // the log
-    QLabel* StatusPanel;   // panel 0 of the status bar
+    QPlainTextEdit* Memo1;    // the log
+    ElidedLabel* StatusPanel; // panel 0 of the status bar
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
 

@@ -1,6 +1,8 @@
 #include "TFormProgress.h"
 
 #include "QtText.h"
+#include "recsheet/core/ExportTexts.h"
+#include "recsheet/core/Texts.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -73,6 +75,9 @@ TFormProgress::TFormProgress(QWidget* parent) : QDialog(parent)
     ProgressBar1->setRange(0, ProgressModel::overallMaximum);
     Label1 = newLine(ElidedLabel::Ellipsis::End, GroupBox1);
     Label1->setText("Importing measurement data");
+    // The tasks of the commands are never cut: in a large font the dialog grows to them.
+    Label1->fitTexts(
+        {toQt(texts::importTask), toQt(texts::buildingTable), toQt(texts::writingFile), toQt(texts::finished)});
     Bevel1 = new QFrame(GroupBox1);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
@@ -86,8 +91,9 @@ TFormProgress::TFormProgress(QWidget* parent) : QDialog(parent)
     Button1->setAutoDefault(false);
     connect(Button1, &QPushButton::clicked, this, &TFormProgress::Button1Click);
 
-    // The text lines take the height of the font's lines and the rest follows them, so no
-    // desktop font is cut; with a font of 13 pixels the dialog has its designed size.
+    // The text lines take the height of the font's lines, the task line the width of the tasks,
+    // and the rest follows them, so no desktop font is cut; with a font of 13 pixels the dialog
+    // has its designed size.
     auto* inGroup = new QVBoxLayout(GroupBox1);
     inGroup->setSpacing(0);
     inGroup->setContentsMargins(groupMargins);

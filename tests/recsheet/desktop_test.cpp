@@ -20,6 +20,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -406,8 +408,9 @@ TEST(Desktop, ACloseEndsTheProgramButNotWhileACommandRuns)
 }
 
 // Every text line of the dialog is at least a line of its font high and lies inside the
-// dialog, with the desktop's font and with fonts much larger and smaller than it.
-TEST(ProgressDialogOnDesktop, TextLinesAreAsHighAsTheirFont)
+// dialog, the tasks of the commands are shown whole and the dialog lies on the screen, with the
+// desktop's font and with fonts much larger and smaller than it.
+TEST(ProgressDialogOnDesktop, TextLinesFitTheirFont)
 {
     const QFont desktopFont = QApplication::font();
     for (const int pixels : {0, 8, 26}) {
@@ -439,7 +442,60 @@ TEST(ProgressDialogOnDesktop, TextLinesAreAsHighAsTheirFont)
         }
         const QRect button(dialog.Button1->mapTo(&dialog, QPoint(0, 0)), dialog.Button1->size());
         EXPECT_TRUE(dialog.rect().contains(button));
+        EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()));
+
+        for (const QString task :
+             {"Importing measurement data...", "Building table...", "Writing file...", "Finished."}) {
+            dialog.setTask(task.toStdString(), 0, 1);
+            EXPECT_EQ(dialog.Label1->shownText(), task);
+            EXPECT_LE(QFontMetricsF(dialog.Label1->font()).horizontalAdvance(task),
+                      dialog.Label1->contentsRect().width())
+                << task.toStdString();
+        }
         dialog.finish();
+    }
+}
+
+// The status line shows a message whole when it fits; a longer one keeps the name of the file
+// that it names and its words whole, the folders and then the name cut as the progress dialog
+// cuts a path, and a message that is too long all the same ends after its last whole word that
+// fits. The line lies on the screen.
+TEST(MainWindowOnDesktop, StatusLineKeepsFileNamesAndWholeWords)
+{
+    const QString folders = "/home/somebody/measurements/from-the-server/downloaded-in-december/of-the-year-2026";
+    const QString words = "Error: the quick brown fox jumps over the lazy dog and/or the cat; ";
+    const struct {
+        QString message;
+        QString start; // what the line begins with
+        QString end;   // and ends with
+    } cases[] = {
+        {"Importing data from " + folders + folders + "/trip.zdat", "Importing data from ", "/trip.zdat"},
+        {folders + folders + "/out.xls export started.", "/", "/out.xls export started."},
+        {"Importing data from " + folders + "/" + QString(150, 'n') + ".zdat", "Importing data from ", ".zdat"},
+        {words + words + words + words, "Error: the quick ", QString(QChar(0x2026))},
+        {"Importing data from /data/trip.zdat", "Importing data from /data/trip.zdat", "/data/trip.zdat"},
+    };
+    DesktopWindow w;
+    ElidedLabel* line = w.window.StatusPanel;
+    const QRect screen = w.window.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w.window.frameGeometry()));
+    EXPECT_LE(line->mapToGlobal(line->contentsRect().topRight()).x(), screen.right());
+    const QRegularExpression spaces(" +");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        w.window.setStatus(c.message.toStdString());
+        const QString shown = line->shownText();
+        EXPECT_TRUE(shown.startsWith(c.start)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.end)) << shown.toStdString();
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->contentsRect().width());
+        EXPECT_EQ(shown.contains(QChar(0x2026)), shown != c.message);
+        // Words without an ellipsis in them are words of the message, none cut.
+        QString withoutEnd = shown;
+        if (withoutEnd.endsWith(QChar(0x2026)))
+            withoutEnd.chop(1);
+        const QStringList messageWords = c.message.split(spaces);
+        for (const QString& word : withoutEnd.split(spaces, Qt::SkipEmptyParts))
+            EXPECT_TRUE(word.contains(QChar(0x2026)) || messageWords.contains(word)) << word.toStdString();
     }
 }
 
