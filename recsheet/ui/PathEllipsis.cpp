@@ -33,8 +33,13 @@ QString elidePath(const QString& path, const QFontMetrics& metrics, int width)
     // The separator stays in front of the name, so the name reads as a file in a folder.
     const QString tail = path.mid(nameStart > 0 ? nameStart - 1 : 0);
     const QString shortest = ellipsis + tail;
-    if (nameStart == 0 || metrics.horizontalAdvance(shortest) > width)
+    if (nameStart <= 1) // no folders to stand for
         return metrics.elidedText(tail, Qt::ElideMiddle, width);
+    if (metrics.horizontalAdvance(shortest) > width) {
+        // The ellipsis still stands for the folders: without it the name would read as a file in
+        // the root folder.
+        return ellipsis + metrics.elidedText(tail, Qt::ElideMiddle, width - metrics.horizontalAdvance(ellipsis));
+    }
     // The longest start of the folders that fits in front of the ellipsis and the name.
     qsizetype fits = 0;
     qsizetype tooLong = nameStart - 1;

@@ -10,7 +10,7 @@ class QFontMetrics;
 // "/home/us…/trip.zdat". A text that fits is returned as it is.
 
 // A file path. A name too long to fit by itself is cut in its middle, keeping its start and its
-// extension; a text without a folder is a name.
+// extension, behind the ellipsis of its folders; a text without a folder is a name.
 QString elidePath(const QString& path, const QFontMetrics& metrics, int width);
 
 // A message that may name a file, such as "Importing data from /home/user/trip.zdat" or

@@ -471,7 +471,8 @@ TEST(MainWindowOnDesktop, StatusLineKeepsFileNamesAndWholeWords)
     } cases[] = {
         {"Importing data from " + folders + folders + "/trip.zdat", "Importing data from ", "/trip.zdat"},
         {folders + folders + "/out.xls export started.", "/", "/out.xls export started."},
-        {"Importing data from " + folders + "/" + QString(150, 'n') + ".zdat", "Importing data from ", ".zdat"},
+        {"Importing data from " + folders + "/" + QString(150, 'n') + ".zdat",
+         "Importing data from " + QString(QChar(0x2026)) + "/n", ".zdat"},
         {words + words + words + words, "Error: the quick ", QString(QChar(0x2026))},
         {"Importing data from /data/trip.zdat", "Importing data from /data/trip.zdat", "/data/trip.zdat"},
     };
@@ -512,7 +513,9 @@ TEST(ProgressDialogOnDesktop, ALongPathKeepsTheFileName)
     } cases[] = {
         {folders + "/a-recording-from-the-server.zdat", "/home/", "/a-recording-from-the-server.zdat"},
         {folders + folders + "/x.zdat", "/home/", "/x.zdat"},
-        {"/short/" + QString(200, 'n') + ".zdat", "/nnn", "n.zdat"}, // the name alone is too long
+        {"/short/" + QString(200, 'n') + ".zdat", QChar(0x2026) + QString("/nnn"),
+         "n.zdat"},                                            // the name alone is too long
+        {"/" + QString(200, 'n') + ".zdat", "/nnn", "n.zdat"}, // a name in the root folder
         {"/data/trip.zdat", "/data/trip.zdat", "/data/trip.zdat"},
     };
     for (const auto& c : cases) {
