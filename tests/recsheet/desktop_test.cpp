@@ -75,6 +75,11 @@ void whenShown(QFileDialog* dialog, const std::function<void(QFileDialog*)>& ans
         poll->deleteLater();
         poll->stop();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        // Keys reach the name box as they reach a user's: with the dialog active and the box
+        // focused. A box without the focus takes the name of a file that the dialog selects for
+        // a name being typed, which then goes on behind it.
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, answerLimitMs));
         answer(dialog);
     });
     poll->start();
