@@ -56,7 +56,10 @@ std::vector<std::size_t> sampleWidths(const DpSession& session, const std::vecto
             if (!entry.first || !entry.first->isArray())
                 continue;
             const auto column = index.find(entry.first);
-            if (column == index.end())
+            // A column as wide as its element count is done: the rows of a recording as the
+            // server writes it fill every element, so its first row settles it.
+            if (column == index.end() ||
+                widths[column->second] == static_cast<std::size_t>(entry.first->elementCount()))
                 continue;
             columnTexts(*entry.first, entry.second, elements);
             widths[column->second] = std::max(widths[column->second], elements.size());
