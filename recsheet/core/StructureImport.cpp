@@ -8,15 +8,6 @@
 
 #include <utility>
 
-namespace {
-
-// The paths of a document's data points may take this many bytes for each byte of the
-// document read: several times what the server's documents need, and still a small
-// multiple of the document's size in memory.
-constexpr std::uint64_t pathBytesPerDocumentByte = 2;
-
-} // namespace
-
 std::string makeDpPath(const std::vector<std::string>& folders, const std::string& name)
 {
     std::string path;
@@ -46,7 +37,7 @@ void readStructure(DpSession& session, movra::xml::ixmlstream& in, std::vector<s
                 {{"name", &name}, {"type", &type}, {"bank", &bank}, {"size", &size}, {"id", &id}, {"linkid", &linkid}});
             std::string path = makeDpPath(folders, name);
             pathBytes += path.size();
-            if (pathBytes > pathBytesPerDocumentByte * static_cast<std::uint64_t>(in.offset()))
+            if (pathBytes > devicePaths::bytesPerDocumentByte * static_cast<std::uint64_t>(in.offset()))
                 throw importError::pathsTooLong;
             std::string value;
             in.readText(value);

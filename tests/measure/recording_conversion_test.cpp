@@ -130,4 +130,50 @@ TEST(RecordingConversion, EveryItemOfTheDeviceLandsInItsOwnColumn)
     EXPECT_EQ(found, 2u) << csv;
 }
 
+// A device whose 200 items lie six folders deep under names of 40 characters: each path
+// repeats the folder names, so the paths take some three times the bytes of the structure
+// that names them, and the converter takes the recording whole.
+TEST(RecordingConversion, ItemsDeepUnderLongFolderNamesConvert)
+{
+    const int depth = 6, items = 200;
+    std::string device = "admin-key 00 11 22 33 44 55 66 77\nfolder $DEVICE {\n";
+    std::string folders = ":$DEVICE";
+    for (int level = 0; level < depth; ++level) {
+        const std::string name = "LEVEL" + std::to_string(level) + std::string(34, char('a' + level));
+        device += "folder " + name + " {\n";
+        folders += ":" + name;
+    }
+    for (int i = 1; i <= items; ++i)
+        device += "item VALUE" + std::to_string(i) + " 0x30 1 1 " + std::to_string(1000 + i) + "\n";
+    for (int level = 0; level <= depth; ++level)
+        device += "}\n";
+    ScratchDir out;
+    MeasureServer machine({"--device", out.write("deep.dev", device).string()});
+    HttpClient client = machine.client();
+
+    const HttpReply started = client.get("/dev/logger.xml?action=start&interval=100&samples=2&1&100&200");
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(started.body, name, std::regex("<logfiles name=\"([0-9]{8}T[0-9]{6})\"")));
+    waitUntilIdle(client);
+    const HttpReply zdat = client.get("/dev/logfiles/" + std::string(name[1]) + ".zdat");
+    ASSERT_EQ(zdat.status, 200u);
+    EXPECT_EQ(countOf(zdat.body, "<data name=\"VALUE"), items);
+    EXPECT_EQ(countOf(zdat.body, ">1001 1100 1200</row>"), 2);
+
+    const std::string recording = out.write("deep.zdat", zdat.body).string();
+    const readers::Run toCsv = recsheet(recording, out / "deep.csv");
+    ASSERT_EQ(toCsv.status, 0) << toCsv.out;
+    EXPECT_THAT(toCsv.out, HasSubstr("Successfully converted 2 rows with 3 values."));
+    const std::string csv = readFile(out / "deep.csv");
+    EXPECT_THAT(
+        csv, ::testing::StartsWith("Time," + folders + ":VALUE1," + folders + ":VALUE100," + folders + ":VALUE200\n"));
+    EXPECT_EQ(countOf(csv, ",1001,1100,1200\n"), 2) << csv;
+
+    const readers::Run toXls = recsheet(recording, out / "deep.xls");
+    ASSERT_EQ(toXls.status, 0) << toXls.out;
+    const readers::Book book = readers::readWithXlrd(out / "deep.xls");
+    EXPECT_EQ(book.sheetSize.at(0), std::make_pair(items + 1, 5));
+    EXPECT_EQ(book.cell(0, items, 0).value, "'" + folders + ":VALUE200'");
+}
+
 } // namespace

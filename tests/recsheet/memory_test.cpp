@@ -1,7 +1,9 @@
 // The heap an import takes at its most, against the size of the document: a small multiple
-// whatever the document's shape, also where the shape makes the import fail.
+// whatever the document's shape, also where the shape makes the import fail; paths that repeat
+// their folders' names may add what a device's deepest paths take.
 #include "import_support.h"
 
+#include "recsheet/core/StructureImport.h"
 #include "tests/support/CountingNew.h"
 
 #include <gtest/gtest.h>
@@ -48,19 +50,24 @@ std::string longFolderName(int dataPoints)
 // The import reserves stores from the document's size (some three bytes for each), and the
 // shapes below may hold a few copies of it or of a long name on top.
 constexpr long long heapPerDocumentByte = 8;
+// Paths, which repeat their folders' names, may take what a device's deepest paths take, and
+// each is held twice (by path and by description).
+constexpr long long pathHeapPerDocumentByte = 2 * devicePaths::bytesPerDocumentByte + heapPerDocumentByte;
 
 TEST(ImportMemory, StaysASmallMultipleOfTheDocumentWhateverItsShape)
 {
     const int many = 200000;
-    const std::string shapes[] = {
-        "<samples><value path=\":a\"/><row dtime=\"1\"" + attributes(many) + ">1</row></samples>",
-        "<samples><value path=\":a\"" + attributes(many) + "/></samples>",
-        "<structure><data name=\"d\" type=\"1\" bank=\"1\" size=\"1\"" + attributes(many) + "/></structure>",
-        "<measurement" + attributes(many) + "/>",
-        nestedFolders(5000),
-        longFolderName(2000),
+    const std::pair<std::string, long long> shapes[] = {
+        {"<samples><value path=\":a\"/><row dtime=\"1\"" + attributes(many) + ">1</row></samples>",
+         heapPerDocumentByte},
+        {"<samples><value path=\":a\"" + attributes(many) + "/></samples>", heapPerDocumentByte},
+        {"<structure><data name=\"d\" type=\"1\" bank=\"1\" size=\"1\"" + attributes(many) + "/></structure>",
+         heapPerDocumentByte},
+        {"<measurement" + attributes(many) + "/>", heapPerDocumentByte},
+        {nestedFolders(5000), pathHeapPerDocumentByte},
+        {longFolderName(2000), pathHeapPerDocumentByte},
     };
-    for (const std::string& shape : shapes) {
+    for (const auto& [shape, perByte] : shapes) {
         const std::string document = declaration + "<zdat>" + shape + "</zdat>";
         SCOPED_TRACE(document.substr(0, 80));
         ImportFixture f;
@@ -72,7 +79,7 @@ TEST(ImportMemory, StaysASmallMultipleOfTheDocumentWhateverItsShape)
             f.t.converter.importZdatFile(file);
         } catch (const std::string&) {}
         alloccount::counting = false;
-        EXPECT_LE(alloccount::peakBytes, heapPerDocumentByte * static_cast<long long>(document.size()));
+        EXPECT_LE(alloccount::peakBytes, perByte * static_cast<long long>(document.size()));
     }
 }
 

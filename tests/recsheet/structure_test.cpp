@@ -201,23 +201,42 @@ TEST_F(StructureImport, DeepNestingIsReadWithoutRecursion)
     EXPECT_EQ(session().pathByDp.begin()->second.size(), std::size_t(depth) * 2 + 2);
 }
 
-// Each path repeats the names of the folders around it: nesting or long names could make
-// the paths many times the size of the document, and such a document is refused.
-TEST_F(StructureImport, PathsMayNotOutgrowTheDocument)
+// Each path repeats the names of the folders around it, so nesting and long names could make
+// the paths many times the size of the document. They may take what the deepest paths of the
+// longest names that a device can have take, for the least that the server writes for each
+// data point; a document whose paths take more is refused.
+TEST(StructurePaths, MayTakeWhatTheDeepestPathsOfADeviceTake)
 {
-    const std::string dataPoint = "<data name=\"d\" type=\"1\" bank=\"1\" size=\"1\"/>";
-    std::string nested;
-    for (int i = 0; i < 2000; ++i)
-        nested += "<folder name=\"f\">" + dataPoint;
-    for (int i = 0; i < 2000; ++i)
-        nested += "</folder>";
-    std::string longName = "<folder name=\"" + std::string(20000, 'n') + "\">";
-    for (int i = 0; i < 100; ++i)
-        longName += dataPoint;
-    longName += "</folder>";
-    for (const std::string& content : {nested, longName}) {
+    const std::string serverData = "<data name=\"\" type=\"0\" bank=\"0\" size=\"0\" id=\"1\" linkid=\"0x00000000\"/>";
+    const std::string leastData = "<data type=\"0\" bank=\"0\" size=\"0\"/>";
+    struct Case {
+        const char* what;
+        int depth;
+        std::size_t nameBytes;
+        const std::string& data;
+        int dataPoints;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a device's deepest nesting of its longest names", 64, 255, serverData, 1000, false},
+        {"the same with the least the document needs for a data point", 64, 255, leastData, 1000, true},
+        {"one long name, over as many data points as it may", 1, 20000, leastData, 421, false},
+        {"one long name, over one data point more", 1, 20000, leastData, 422, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content;
+        for (int i = 0; i < c.depth; ++i)
+            content += "<folder name=\"" + std::string(c.nameBytes, 'n') + "\">";
+        for (int i = 0; i < c.dataPoints; ++i)
+            content += c.data;
+        for (int i = 0; i < c.depth; ++i)
+            content += "</folder>";
         ImportFixture f;
-        EXPECT_EQ(f.importError(withStructure(content)), importError::pathsTooLong);
+        EXPECT_EQ(f.importError(withStructure(content)), c.refused ? importError::pathsTooLong : "");
+        if (!c.refused) {
+            EXPECT_EQ(f.session().dpList.size(), std::size_t(c.dataPoints));
+        }
     }
 }
 
