@@ -3,6 +3,7 @@
 #include "ExportLayout.h"
 #include "ExportTexts.h"
 #include "OutputFile.h"
+#include "PageHeader.h"
 #include "TextEncoding.h"
 #include "Texts.h"
 #include "ValueText.h"
@@ -134,21 +135,9 @@ private:
     std::string valueText;
 };
 
-// "&" starts a code in a page header ("&P" the page number, ...); "&&" shows it.
-std::string headerText(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        escaped += c;
-        if (c == '&')
-            escaped += '&';
-    }
-    return escaped;
-}
-
 void startSheet(xls::Sheet& sheet, const std::string& fileName)
 {
-    sheet.setHeader(headerText(fileNameToUtf8(fileName)) + " [" + sheet.name() + "]");
+    sheet.setHeader(pageHeader(fileName, sheet.name()));
     sheet.setFooter(texts::footer);
     sheet.setRowHeight(0, captionRowHeight);
 }

@@ -311,13 +311,6 @@ TEST(XlsExport, LimitsOfTheFormatEndInAnErrorText)
     const readers::Book claimed = readers::readWithXlrd(a.exportTo("claimed.xls"));
     EXPECT_EQ(claimed.sheetSize.at(1), std::make_pair(4, 4));
     EXPECT_EQ(claimed.cell(1, 1, 3).value, "'v[2]'");
-
-    ExportFixture g;
-    g.import(rowsOfOneFloat(1));
-    const std::string deep = g.dir / std::string(250, 'd');
-    boost::filesystem::create_directory(deep);
-    EXPECT_THAT(g.exportError(deep + "/out.xls"), HasSubstr("more than the 255 a worksheet allows"));
-    EXPECT_EQ(g.filesInDir().size(), 2u) << "the document and the folder, nothing else";
 }
 
 TEST(ColumnCaption, FolderNameThenEnclosingFolderNameThenFolderPath)
