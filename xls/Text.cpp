@@ -67,6 +67,20 @@ std::size_t utf16Length(std::string_view utf8, const char* what)
     return ascii ? utf8.size() : toUtf16(utf8, what).size();
 }
 
+std::size_t utf8StartWithin(std::string_view utf8, std::size_t units)
+{
+    std::size_t end = 0;
+    for (std::size_t used = 0; end < utf8.size(); ++end) {
+        const auto c = static_cast<unsigned char>(utf8[end]);
+        if ((c & 0xC0) == 0x80)
+            continue; // within a character
+        used += c >= 0xF0 ? 2 : 1;
+        if (used > units)
+            break;
+    }
+    return end;
+}
+
 bool fitsOneByte(const std::u16string& s)
 {
     for (char16_t c : s)

@@ -17,6 +17,10 @@ std::u16string toUtf16(std::string_view utf8, const char* what);
 // The length toUtf16 would give, with the same checks, without building the text.
 std::size_t utf16Length(std::string_view utf8, const char* what);
 
+// The bytes of the longest start of valid UTF-8 text that has at most `units` UTF-16 code units,
+// cut between characters (a character beyond 16 bits takes two units and stays whole).
+std::size_t utf8StartWithin(std::string_view utf8, std::size_t units);
+
 // Texts whose characters all fit one byte are stored one byte a character ("compressed"),
 // the others two bytes a character.
 bool fitsOneByte(const std::u16string& s);

@@ -17,6 +17,23 @@ const std::string writingOutputFile = "Writing output file...";
 const std::string footer = "generated with Ventaro III";
 const std::string saveDialogTitle = "ZDAT converter: Please select output file...";
 
+const std::string startTimeCell = "the start time";
+const std::string timeOffsetCell = "a time offset";
+
+std::string cellTextCut(const std::string& path, const std::string& sheet, int row, std::size_t characters,
+                        std::size_t kept)
+{
+    return "The text of " + path + " in sheet " + sheet + ", row " + std::to_string(row) + ", has " +
+           std::to_string(characters) + " characters, more than a cell holds: its first " + std::to_string(kept) +
+           " were written.";
+}
+
+std::string moreCellTextsCut(std::size_t count, std::size_t kept)
+{
+    return std::to_string(count) + " more texts had more characters than a cell holds: their first " +
+           std::to_string(kept) + " were written.";
+}
+
 std::string exportStarted(const std::string& fileName)
 {
     return fileName + " export started.";

@@ -24,7 +24,19 @@ extern const std::string writingOutputFile;
 extern const std::string footer;
 extern const std::string saveDialogTitle;
 
+// What a cell text belongs to when no data point owns it: the start time of the sample sheets
+// and the time offsets of their rows.
+extern const std::string startTimeCell;
+extern const std::string timeOffsetCell;
+
 std::string exportStarted(const std::string& fileName);
+// A text longer than a cell holds, of the data point at `path` (or of startTimeCell,
+// timeOffsetCell), in that row of that sheet (as the sheet numbers its rows, from 1), kept as
+// its first `kept` characters of `characters`.
+std::string cellTextCut(const std::string& path, const std::string& sheet, int row, std::size_t characters,
+                        std::size_t kept);
+// The cut texts that the log does not name one by one.
+std::string moreCellTextsCut(std::size_t count, std::size_t kept);
 std::string exportFinished(const std::string& fileName);
 std::string exportSucceeded(std::size_t rows, std::size_t values);
 std::string conversionSucceeded(std::size_t rows, std::size_t values);

@@ -10,10 +10,12 @@
 
 #include "xls/Error.h"
 #include "xls/Limits.h"
+#include "xls/Text.h"
 #include "xls/Workbook.h"
 
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -86,20 +88,62 @@ Formats addFormats(xls::Workbook& book)
     return f;
 }
 
-// Writes the cells of one workbook; texts of the documents go through code page 1252.
+// Texts longer than a cell holds keep their start. The log names the first few cells cut, by
+// what they belong to, their sheet and row, and then how many more were cut: a long recording
+// of a long text would otherwise fill the log with a line for each of its rows.
+class TextCuts {
+public:
+    explicit TextCuts(Converter& converter) : converter(converter) {}
+
+    // The bytes of text that a cell takes, its start; logs the cut when there is one.
+    std::string_view fit(std::string_view text, const std::string& owner, const std::string& sheet, int row)
+    {
+        // No character takes less than a byte.
+        if (text.size() <= static_cast<std::size_t>(xls::limits::cellTextLength))
+            return text;
+        const std::size_t kept = xls::text::utf8StartWithin(text, xls::limits::cellTextLength);
+        if (kept == text.size())
+            return text;
+        if (named < namedCuts) {
+            ++named;
+            converter.log(texts::cellTextCut(owner, sheet, row + 1, xls::text::utf16Length(text, "a cell text"),
+                                             xls::text::utf16Length(text.substr(0, kept), "a cell text")));
+        } else {
+            ++unnamed;
+        }
+        return text.substr(0, kept);
+    }
+
+    void finish()
+    {
+        if (unnamed > 0)
+            converter.log(texts::moreCellTextsCut(unnamed, static_cast<std::size_t>(xls::limits::cellTextLength)));
+    }
+
+private:
+    static constexpr int namedCuts = 10;
+    Converter& converter;
+    int named = 0;
+    std::size_t unnamed = 0;
+};
+
+// Writes the cells of one sheet; texts of the documents go through code page 1252. Each text
+// names what it belongs to (a data point's path), for the log when it is cut.
 class SheetWriter {
 public:
-    SheetWriter(xls::Sheet& sheet, const Formats& formats) : sheet(sheet), formats(formats) {}
+    SheetWriter(xls::Sheet& sheet, const Formats& formats, TextCuts& cuts) : sheet(sheet), formats(formats), cuts(cuts)
+    {}
 
-    void text(int row, int column, const std::string& bytes, xls::FormatId format)
+    void text(int row, int column, const std::string& bytes, xls::FormatId format, const std::string& owner)
     {
-        sheet.writeText(row, column, windows1252ToUtf8(bytes, scratch), format);
+        sheet.writeText(row, column, cuts.fit(windows1252ToUtf8(bytes, scratch), owner, sheet.name(), row), format);
     }
 
     // A value typed by its data point's kind: floats and integers as numbers, booleans as
     // booleans where asked for, anything else as text. Invalid floats, and numbers that
     // have no cell form, are an empty red cell.
-    void value(int row, int column, std::string_view text, const DpDescription& dp, bool booleans)
+    void value(int row, int column, std::string_view text, const DpDescription& dp, bool booleans,
+               const std::string& owner)
     {
         if (dp.isFloat() && isInvalidFloatText(text)) {
             sheet.writeBlank(row, column, formats.invalid);
@@ -110,10 +154,10 @@ public:
                            : dp.isBoolean() && booleans ? "Boolean"
                                                         : "";
         valueText.assign(text);
-        cell(row, column, makeCellValue(valueText, type));
+        cell(row, column, makeCellValue(valueText, type), owner);
     }
 
-    void cell(int row, int column, const CellValue& v)
+    void cell(int row, int column, const CellValue& v, const std::string& owner)
     {
         if (const double* number = std::get_if<double>(&v)) {
             if (std::isfinite(*number))
@@ -123,7 +167,7 @@ public:
         } else if (const bool* boolean = std::get_if<bool>(&v)) {
             sheet.writeBoolean(row, column, *boolean, formats.data);
         } else {
-            text(row, column, std::get<std::string>(v), formats.data);
+            text(row, column, std::get<std::string>(v), formats.data, owner);
         }
     }
 
@@ -131,6 +175,7 @@ public:
 
 private:
     const Formats& formats;
+    TextCuts& cuts;
     std::string scratch;
     std::string valueText;
 };
@@ -142,8 +187,36 @@ void startSheet(xls::Sheet& sheet, const std::string& fileName)
     sheet.setRowHeight(0, captionRowHeight);
 }
 
+// The name of the sheet that goes on with a part of the workbook, counted from 1: "Samples 1",
+// "Samples 2", ... The configuration sheet's first is "Configuration" alone, as it was before it
+// could go on: "Configuration", "Configuration 2", ...
+std::string continuedName(const std::string& prefix, int number)
+{
+    return prefix + std::to_string(number);
+}
+
+std::string configurationSheetName(int number)
+{
+    return number == 1 ? configurationSheet : continuedName(configurationSheet + " ", number);
+}
+
+// A configuration sheet with its captions in row 1, its data rows to follow from row 2.
+SheetWriter startConfigurationSheet(xls::Workbook& book, const std::string& fileName, const Formats& formats,
+                                    TextCuts& cuts, int number)
+{
+    SheetWriter info(book.addSheet(configurationSheetName(number)), formats, cuts);
+    startSheet(info.sheet, fileName);
+    for (int c = 0; c < static_cast<int>(std::size(configurationCaptions)); ++c)
+        info.sheet.writeText(0, c, configurationCaptions[c], c == 0 ? formats.captionFirst : formats.caption);
+    info.sheet.setColumnWidth(0, pathWidth);
+    info.sheet.setColumnWidth(1, valueWidth);
+    info.sheet.setColumnWidth(2, unitWidth);
+    info.sheet.setColumnWidth(3, storageWidth);
+    return info;
+}
+
 // The format's limits that the layout could break, checked before anything is written.
-void checkLayout(const DpSession& session, const std::vector<std::size_t>& sampleWidths)
+void checkLayout(const std::vector<std::size_t>& sampleWidths)
 {
     std::size_t columns = 0;
     for (std::size_t width : sampleWidths)
@@ -151,12 +224,6 @@ void checkLayout(const DpSession& session, const std::vector<std::size_t>& sampl
     if (columns + 1 > static_cast<std::size_t>(xls::limits::columns))
         throw std::string("too many data points with values for one sheet: ") + std::to_string(columns) +
             " columns of samples, a sheet holds " + std::to_string(xls::limits::columns - 1);
-    std::size_t configurationRows = 1;
-    for (const DpDescription& dp : session.dpList)
-        configurationRows += dp.isArray() ? static_cast<std::size_t>(dp.size) : 1;
-    if (configurationRows > static_cast<std::size_t>(xls::limits::rows))
-        throw std::string("too many data points for the configuration sheet: ") + std::to_string(configurationRows) +
-            " rows, a sheet holds " + std::to_string(xls::limits::rows);
 }
 
 } // namespace
@@ -171,21 +238,17 @@ void Converter::exportXls(const std::string& fileName)
     const std::vector<const DpDescription*> columns = sampleColumns(dpSession);
     const auto index = columnIndex(columns);
     const std::vector<std::size_t> widths = sampleWidths(dpSession, columns, index);
-    checkLayout(dpSession, widths);
+    checkLayout(widths);
     OutputFile out(fileName);
     try {
         xls::Workbook book(out.path());
         const Formats formats = addFormats(book);
 
         log(texts::buildingInfoSheet);
-        SheetWriter info(book.addSheet(configurationSheet), formats);
-        startSheet(info.sheet, fileName);
-        for (int c = 0; c < static_cast<int>(std::size(configurationCaptions)); ++c)
-            info.sheet.writeText(0, c, configurationCaptions[c], c == 0 ? formats.captionFirst : formats.caption);
-        info.sheet.setColumnWidth(0, pathWidth);
-        info.sheet.setColumnWidth(1, valueWidth);
-        info.sheet.setColumnWidth(2, unitWidth);
-        info.sheet.setColumnWidth(3, storageWidth);
+        TextCuts cuts(*this);
+        int configurationSheets = 1;
+        std::optional<SheetWriter> info;
+        info.emplace(startConfigurationSheet(book, fileName, formats, cuts, configurationSheets));
         int row = 1;
         for (const DpDescription& dp : dpSession.dpList) {
             const bool array = dp.isArray();
@@ -193,14 +256,20 @@ void Converter::exportXls(const std::string& fileName)
             const int count = array ? dp.size : 1;
             const std::string& path = dpSession.pathByDp.at(const_cast<DpDescription*>(&dp));
             for (int i = 0; i < count; ++i, ++row) {
-                info.text(row, 0, array ? elementName(path, static_cast<std::size_t>(i)) : path, formats.data);
-                info.text(row, 2, dp.unitName(), formats.data);
-                info.text(row, 3, dp.bankName(), formats.data);
-                info.text(row, 4, std::to_string(dp.size), formats.data);
+                // A full sheet goes on in the next, below the captions again.
+                if (row == xls::limits::rows) {
+                    info.emplace(startConfigurationSheet(book, fileName, formats, cuts, ++configurationSheets));
+                    row = 1;
+                }
+                info->text(row, 0, array ? elementName(path, static_cast<std::size_t>(i)) : path, formats.data, path);
+                info->text(row, 2, dp.unitName(), formats.data, path);
+                info->text(row, 3, dp.bankName(), formats.data, path);
+                info->text(row, 4, std::to_string(dp.size), formats.data, path);
                 // An array whose start value has fewer words than elements leaves the
                 // others empty.
-                info.value(row, 1, static_cast<std::size_t>(i) < elements.size() ? elements[i] : noValue, dp, true);
-                info.sheet.setRowFormat(row, formats.data);
+                info->value(row, 1, static_cast<std::size_t>(i) < elements.size() ? elements[i] : noValue, dp, true,
+                            path);
+                info->sheet.setRowFormat(row, formats.data);
             }
         }
         log(texts::infoSheetDone);
@@ -212,28 +281,32 @@ void Converter::exportXls(const std::string& fileName)
             firstColumn.push_back(nextColumn);
             nextColumn += static_cast<int>(width);
         }
+        std::vector<const std::string*> columnPaths;
+        for (const DpDescription* dp : columns)
+            columnPaths.push_back(&dpSession.pathByDp.at(const_cast<DpDescription*>(dp)));
         std::vector<std::optional<std::string_view>> values;
         std::vector<std::string_view> elements;
         std::size_t exported = 0;
         auto cursor = dpSession.rows.begin();
         for (int sheetNumber = 1; cursor != dpSession.rows.end(); ++sheetNumber) {
             log(texts::buildingSampleSheet);
-            SheetWriter samples(book.addSheet(sampleSheetPrefix + std::to_string(sheetNumber)), formats);
+            SheetWriter samples(book.addSheet(continuedName(sampleSheetPrefix, sheetNumber)), formats, cuts);
             startSheet(samples.sheet, fileName);
             samples.sheet.writeBlank(0, 0, formats.captionFirst);
             samples.sheet.writeText(1, 0, timeOffsetCaption, formats.captionFirst);
-            samples.text(2, 0, dpSession.localTime, formats.captionFirstPlain);
+            samples.text(2, 0, dpSession.localTime, formats.captionFirstPlain, texts::startTimeCell);
             samples.sheet.setColumnWidth(0, timeWidth);
             // An array takes a column for each element, side by side.
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 const DpDescription& dp = *columns[c];
                 const std::string caption = dpColumnCaption(dpSession, &dp);
+                const std::string& path = *columnPaths[c];
                 for (std::size_t i = 0; i < widths[c]; ++i) {
                     const int column = firstColumn[c] + static_cast<int>(i);
                     samples.sheet.setColumnWidth(column, sampleWidth);
-                    samples.text(0, column, caption, formats.caption);
-                    samples.text(1, column, dp.isArray() ? elementName(dp.name, i) : dp.name, formats.caption);
-                    samples.text(2, column, dp.unitName(), formats.captionPlain);
+                    samples.text(0, column, caption, formats.caption, path);
+                    samples.text(1, column, dp.isArray() ? elementName(dp.name, i) : dp.name, formats.caption, path);
+                    samples.text(2, column, dp.unitName(), formats.captionPlain, path);
                 }
             }
             for (int sheetRow = sampleHeadingRows;
@@ -246,7 +319,7 @@ void Converter::exportXls(const std::string& fileName)
                         throw errAbortedByUser;
                 }
                 ++exported;
-                samples.cell(sheetRow, 0, makeCellValue(cursor->first, "Float"));
+                samples.cell(sheetRow, 0, makeCellValue(cursor->first, "Float"), texts::timeOffsetCell);
                 samples.sheet.setRowFormat(sheetRow, formats.data);
                 rowValues(cursor->second, index, values);
                 for (std::size_t c = 0; c < values.size(); ++c) {
@@ -254,11 +327,13 @@ void Converter::exportXls(const std::string& fileName)
                         continue;
                     columnTexts(*columns[c], *values[c], elements);
                     for (std::size_t i = 0; i < elements.size(); ++i)
-                        samples.value(sheetRow, firstColumn[c] + static_cast<int>(i), elements[i], *columns[c], false);
+                        samples.value(sheetRow, firstColumn[c] + static_cast<int>(i), elements[i], *columns[c], false,
+                                      *columnPaths[c]);
                 }
             }
             log(texts::sampleSheetDone);
         }
+        cuts.finish();
         if (rowCount == 0)
             book.addSheet(emptySecondSheet);
 

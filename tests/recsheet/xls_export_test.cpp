@@ -313,6 +313,133 @@ TEST(XlsExport, LimitsOfTheFormatEndInAnErrorText)
     EXPECT_EQ(claimed.cell(1, 1, 3).value, "'v[2]'");
 }
 
+// A sheet holds 65,536 rows: the configuration sheet goes on in "Configuration 2", below the
+// captions again, as the sample sheets go on. An 8-bit array of as many elements as an item can
+// have fills the first sheet and a row of the next; two elements fewer and a data point behind
+// them fill the first sheet to its last row.
+TEST(XlsExport, TheConfigurationSheetGoesOnInAFurtherSheet)
+{
+    struct Case {
+        int elements;
+        std::vector<std::string> sheets;
+    };
+    const Case cases[] = {
+        {65534, {"Configuration", "Samples 1"}},
+        {65536, {"Configuration", "Configuration 2", "Samples 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elements);
+        ExportFixture f;
+        f.import(ZdatWriter()
+                     .structure()
+                     .data("bytes", 0x10, 5, c.elements, "7 8")
+                     .data("after", 0x31, 5, 1, "9")
+                     .end()
+                     .samples({":bytes"})
+                     .row(ZdatWriter::dtime(0), "1 2")
+                     .end()
+                     .document());
+        const std::string file = f.exportTo("long.xls");
+        const readers::Book book = readers::readWithXlrd(file);
+        ASSERT_EQ(book.sheetNames, c.sheets);
+        EXPECT_EQ(book.cell(0, 1, 0).value, "':bytes[0]'");
+        EXPECT_EQ(book.cell(0, 2, 1).number(), 8.0);
+        EXPECT_EQ(book.cell(0, 65534, 0).value, "':bytes[65533]'");
+        EXPECT_EQ(book.sheetSize.at(0).first, 65536);
+        const int samples = static_cast<int>(c.sheets.size()) - 1;
+        EXPECT_EQ(book.sheetSize.at(samples), std::make_pair(4, 3)) << "the values fill two columns";
+        if (samples == 1) {
+            EXPECT_EQ(book.cell(0, 65535, 0).value, "':after'") << "the last row a sheet has";
+            continue;
+        }
+        // The further sheet: captions, widths and header as the first has them.
+        const char* captions[] = {"'Path'", "'Value'", "'Unit'", "'Storage'", "'-'"};
+        for (int col = 0; col < 5; ++col)
+            EXPECT_EQ(book.cell(1, 0, col).value, captions[col]);
+        EXPECT_EQ(book.formats.at(book.cell(1, 0, 0).xf), captionFirstFormat);
+        EXPECT_EQ(book.heights.at({1, 0}), 390);
+        EXPECT_EQ(book.widths.at({1, 0}), 15000);
+        EXPECT_EQ(book.cell(1, 1, 0).value, "':bytes[65535]'");
+        EXPECT_EQ(book.cell(1, 1, 4).value, "'65536'");
+        EXPECT_EQ(book.cell(1, 2, 0).value, "':after'");
+        EXPECT_EQ(book.cell(1, 2, 1).number(), 9.0);
+        EXPECT_EQ(book.sheetSize.at(1).first, 3);
+        ScratchDir out;
+        EXPECT_THAT(readers::asGnumericXml(file, out.path().string()),
+                    HasSubstr("Left=\"" + file + " [Configuration 2]\""));
+    }
+}
+
+// A text longer than a cell holds (32,767 characters) keeps its start, in every sheet; the log
+// names the data point, sheet and row of the first ten cells cut and counts the others.
+TEST(XlsExport, TextsLongerThanACellKeepTheirStart)
+{
+    const int most = 32767;
+    struct Case {
+        const char* what;
+        std::string text; // code page 1252, as the document has it
+        std::size_t characters;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"as long as a cell holds", std::string(most, 'a'), most, false},
+        {"one character more", std::string(most + 1, 'a'), most + 1, true},
+        {"as many two-byte characters", std::string(most, '\xE4'), most, false},
+        {"one more", std::string(most + 1, '\xE4'), most + 1, true},
+        {"as long as a device's text", std::string(65536, 'a'), 65536, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportFixture f;
+        f.import(ZdatWriter()
+                     .structure()
+                     .folder("D")
+                     .data("text", 0x11, 3, 65535, c.text)
+                     .end()
+                     .end()
+                     .samples({":D:text"})
+                     .row(ZdatWriter::dtime(0), c.text)
+                     .row(ZdatWriter::dtime(1), "short")
+                     .end()
+                     .document());
+        const std::string file = f.exportTo("texts.xls");
+        const readers::Book book = readers::readWithXlrd(file);
+        const std::size_t kept = c.cut ? most : c.characters;
+        const std::size_t shown = c.text[0] == 'a' ? 1 : 4; // xlrd shows \xe4 for the other
+        EXPECT_EQ(book.cell(0, 1, 1).value.size(), 2 + shown * kept) << "start value";
+        EXPECT_EQ(book.cell(1, 3, 1).value.size(), 2 + shown * kept) << "sample";
+        EXPECT_EQ(book.cell(1, 4, 1).value, "'short'");
+        const std::vector<std::string> expected =
+            c.cut ? std::vector<std::string>{texts::cellTextCut(":D:text", "Configuration", 2, c.characters, most),
+                                             texts::cellTextCut(":D:text", "Samples 1", 4, c.characters, most)}
+                  : std::vector<std::string>{};
+        std::vector<std::string> logged;
+        for (const std::string& line : f.t.log.lines)
+            if (line.find("than a cell holds") != std::string::npos)
+                logged.push_back(line);
+        EXPECT_EQ(logged, expected);
+    }
+    EXPECT_EQ(texts::cellTextCut(":D:text", "Samples 1", 4, 40000, most),
+              "The text of :D:text in sheet Samples 1, row 4, has 40000 characters, more than a cell holds: its first "
+              "32767 were written.");
+
+    // A long recording of a long text: ten lines name their cells, one more counts the rest.
+    ExportFixture f;
+    ZdatWriter w;
+    w.structure().data("text", 0x11, 3, 65535, "").end().samples({":text"});
+    for (int r = 0; r < 25; ++r)
+        w.row(ZdatWriter::dtime(r), std::string(40000, 'b'));
+    f.import(w.end().document());
+    f.exportTo("many.xls");
+    std::vector<std::string> logged;
+    for (const std::string& line : f.t.log.lines)
+        if (line.find("than a cell holds") != std::string::npos)
+            logged.push_back(line);
+    ASSERT_EQ(logged.size(), 11u);
+    EXPECT_EQ(logged[9], texts::cellTextCut(":text", "Samples 1", 13, 40000, most));
+    EXPECT_EQ(logged[10], "15 more texts had more characters than a cell holds: their first 32767 were written.");
+}
+
 TEST(ColumnCaption, FolderNameThenEnclosingFolderNameThenFolderPath)
 {
     ImportFixture f;

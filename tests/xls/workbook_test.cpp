@@ -3,6 +3,7 @@
 #include "tests/support/ScratchDir.h"
 
 #include "xls/Error.h"
+#include "xls/Text.h"
 #include "xls/Workbook.h"
 
 #include <gmock/gmock.h>
@@ -325,6 +326,25 @@ TEST(Workbook, UnclosedOrEmptyWorkbookLeavesNoFile)
     } catch (const xls::Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("missing"));
     }
+}
+
+// The start of a text that fits a number of UTF-16 code units never ends inside a character; one
+// beyond 16 bits takes two units.
+TEST(Text, StartWithinUnitsKeepsCharactersWhole)
+{
+    const std::string euro = "\xE2\x82\xAC";     // one unit in three bytes
+    const std::string clef = "\xF0\x9D\x84\x9E"; // two units in four bytes
+    struct Case {
+        std::string text;
+        std::size_t units;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"abc", 2, 2},      {"abc", 3, 3},      {"abc", 9, 3}, {"a" + euro + "b", 1, 1}, {"a" + euro + "b", 2, 4},
+        {"a" + clef, 2, 1}, {"a" + clef, 3, 5}, {"", 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xls::text::utf8StartWithin(c.text, c.units), c.bytes) << c.text << " " << c.units;
 }
 
 } // namespace
