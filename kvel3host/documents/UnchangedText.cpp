@@ -1,5 +1,9 @@
 #include "UnchangedText.h"
 
+#include "movra/text/indent.h"
+#include "movra/text/space.h"
+#include "movra/xml/chars.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -29,22 +33,19 @@ bool isKeptEntity(std::string_view rest, bool inAttribute)
 // Byte by byte, for the rare text that holds an entity or anything else of note.
 bool passesCarefully(std::string_view s, bool inAttribute)
 {
-    bool blankBefore = true; // no blank at the start
     for (std::size_t i = 0; i < s.size();) {
         const char c = s[i];
         if (c == '&') {
             if (!isKeptEntity(s.substr(i), inAttribute))
                 return false;
             i = s.find(';', i) + 1;
-            blankBefore = false;
             continue;
         }
-        if (isControl(c) || c == '<' || c == '>' || (c == ' ' && blankBefore))
+        if (movra::xml::isForbiddenControl(c) || c == '<' || c == '>')
             return false;
-        blankBefore = c == ' ';
         ++i;
     }
-    return !blankBefore || s.empty();
+    return true;
 }
 
 // Up to the delimiter: nothing to note on the way gives the plain case; anything else, even
@@ -54,25 +55,21 @@ UnchangedText scan(const char* from, const char* limit, char delimiter, bool inA
     const char* p = from;
     bool noted = false;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time; a blank followed by a blank shows against the bytes a place on.
+    // Sixteen bytes at a time.
     const __m128i delimiters = _mm_set1_epi8(delimiter);
     const __m128i ampersands = _mm_set1_epi8('&');
     const __m128i lessThans = _mm_set1_epi8('<');
     const __m128i greaterThans = _mm_set1_epi8('>');
-    const __m128i blanks = _mm_set1_epi8(' ');
     const __m128i lastControl = _mm_set1_epi8(static_cast<char>(firstPrintable - 1));
     constexpr std::ptrdiff_t width = sizeof(__m128i);
     for (; limit - p > width; p += width) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
         const __m128i markup =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, ampersands), _mm_cmpeq_epi8(bytes, lessThans)),
                          _mm_cmpeq_epi8(bytes, greaterThans));
-        const __m128i blankRun = _mm_and_si128(_mm_cmpeq_epi8(bytes, blanks), _mm_cmpeq_epi8(next, blanks));
         const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, delimiters)));
-        unsigned notes =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, markup), blankRun)));
+        const unsigned notes = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, markup)));
         if (ends) {
             const unsigned before = (ends & (0u - ends)) - 1; // the bits before the first end
             noted = noted || (notes & before) != 0;
@@ -89,13 +86,11 @@ UnchangedText scan(const char* from, const char* limit, char delimiter, bool inA
     }
 #endif
     for (; p != limit && *p != delimiter; ++p)
-        noted = noted || isControl(*p) || *p == '&' || *p == '<' || *p == '>' ||
-                (*p == ' ' && p + 1 != limit && p[1] == ' ');
+        noted = noted || isControl(*p) || *p == '&' || *p == '<' || *p == '>';
     if (p == limit)
         return {nullptr, false};
-    const std::string_view text(from, static_cast<std::size_t>(p - from));
-    if (noted || (!text.empty() && (text.front() == ' ' || text.back() == ' ')))
-        return {p, passesCarefully(text, inAttribute)};
+    if (noted)
+        return {p, passesCarefully(std::string_view(from, static_cast<std::size_t>(p - from)), inAttribute)};
     return {p, true};
 }
 
@@ -104,10 +99,14 @@ UnchangedText scan(const char* from, const char* limit, char delimiter, bool inA
 UnchangedText scanText(const char* from, const char* limit)
 {
     UnchangedText scanned = scan(from, limit, '<', false);
+    if (!scanned.end || !scanned.unchanged)
+        return scanned;
     // Before the first character the reader skips what its locale takes for space; only
-    // ASCII is sure not to be that. An empty text is no text node at all.
-    if (scanned.end && (scanned.end == from || static_cast<unsigned char>(*from) >= 0x80))
-        scanned.unchanged = false;
+    // ASCII is sure not to be that. An empty text is no text node at all. A line break and
+    // blanks at the end are taken for the layout of an indented file and dropped.
+    const std::string_view text(from, static_cast<std::size_t>(scanned.end - from));
+    scanned.unchanged = !text.empty() && static_cast<unsigned char>(text.front()) < 0x80 &&
+                        !movra::text::isSpace(text.front()) && movra::text::endIndentLength(text) == 0;
     return scanned;
 }
 

@@ -2,6 +2,7 @@
 
 #include "XmlFileReader.h"
 
+#include "movra/text/indent.h"
 #include "movra/xml/node.h"
 #include "movra/xml/oxmlbasestream.h"
 
@@ -21,6 +22,12 @@ public:
 
     void take(NodePtr n)
     {
+        if (n->type() == movra::xml::code::text) {
+            // The line break and indentation before an end tag are the file's layout, not
+            // part of the text (structure.xml puts a start value on a line of its own).
+            std::string& content = static_cast<movra::xml::text&>(*n).content;
+            content.resize(content.size() - movra::text::endIndentLength(content));
+        }
         if (n->type() != movra::xml::code::endtag) {
             held.push_back(std::move(n));
             return;

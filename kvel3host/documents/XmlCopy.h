@@ -23,11 +23,14 @@ class XmlFileReader;
 // point) comes out whole or not at all, and a row that the recorder is still writing
 // never comes out torn. At most the nodes between two end tags are held, so memory stays
 // flat in the size of the document.
+//
+// Texts are copied as they are read, less the line break and indentation that an indented
+// layout puts between a text and its end tag (movra/text/indent.h).
 void copyXmlDocument(movra::xml::oxmlbasestream& out, movra::xml::ixmlbasestream& in);
 
-// `copyXmlDocument` of a file read with whitespace normalisation; a file that cannot
-// be opened copies nothing. A file that is still growing is read up to the first end
-// the reader meets, never beyond it.
+// `copyXmlDocument` of a file read as XmlFileReader reads it, its texts keeping their
+// bytes; a file that cannot be opened copies nothing. A file that is still growing is read
+// up to the first end the reader meets, never beyond it.
 void copyXmlFile(movra::xml::oxmlbasestream& out, const boost::filesystem::path& file);
 
 // `copyXmlFile` a node at a time, for a caller that sends the copy as it grows: each

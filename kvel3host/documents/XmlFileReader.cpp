@@ -1,6 +1,9 @@
 #include "XmlFileReader.h"
 
-XmlFileReader::XmlFileReader() : input(&buffer), reader(input) {}
+XmlFileReader::XmlFileReader() : input(&buffer), reader(input)
+{
+    reader.normalizeWhitespace = false;
+}
 
 bool XmlFileReader::open(const boost::filesystem::path& file)
 {

@@ -8,8 +8,10 @@
 
 #include <istream>
 
-// Reads the XML files of a measurement folder, one after the other, with whitespace
-// normalisation: a file that is still growing is read up to the first end the reader
+// Reads the XML files of a measurement folder, one after the other, without whitespace
+// normalisation, so that texts and attribute values keep their bytes (a recorded text with a
+// run of blanks or a tab among them); white space between elements and before a text is
+// still skipped. A file that is still growing is read up to the first end the reader
 // meets, never beyond it. One reader and its buffers serve every file in turn, so reading
 // many files costs no more memory than reading one.
 class XmlFileReader {

@@ -1,8 +1,8 @@
 #include "StructureImport.h"
 #include "Texts.h"
-#include "ValueText.h"
 #include "XmlPatterns.h"
 
+#include "movra/text/indent.h"
 #include "movra/xml/ixmlstream.h"
 #include "typecodes/TypeCodes.h"
 
@@ -44,7 +44,9 @@ void readStructure(DpSession& session, movra::xml::ixmlstream& in, std::vector<s
             // Only a whole element is stored, as only whole rows are: in one that the end of
             // input cut, the value may be cut too.
             in.skipContent();
-            dropLineBreakReturns(value);
+            // The start value keeps its bytes but for the line break and indentation that an
+            // indented document puts before the end tag.
+            value.resize(value.size() - movra::text::endIndentLength(value));
             DpDescription described(name, type, bank, size, id, linkid, std::move(value));
             if (!described.sizeFitsAnItem())
                 throw importError::elementCountBeyondItem(path, described.size, typecode::maxElements(described.type));

@@ -69,6 +69,9 @@ public:
         : converter(converter), session(converter.dpSession), in(input)
     {
         in.skipComments = true;
+        // Texts keep their bytes: a row's words are split by their own rules, which keep
+        // the blanks inside a quoted text, and a start value is taken as it stands.
+        in.normalizeWhitespace = false;
     }
 
     // False when the document ended before its root element began: it was cut right after

@@ -160,7 +160,8 @@ TEST(XmlFileCopy, OneCopyServesASequenceOfFiles)
     writeBytes(dir / "torn.log", recorded::logHeader + recorded::row("0000000.000001", "1 2") + "<row dtime=\"0");
     writeBytes(dir / "broken.xml", "<?xml version=\"1.0\"?><a><b/></x><c/></a>");
     writeBytes(dir / "undeclared.xml", "<a/>");
-    const std::string good = "<a x=\"1\"><b>two words</b></a>";
+    // The text keeps its run of blanks; the layout between the elements is gone.
+    const std::string good = "<a x=\"1\"><b>two   words</b></a>";
     const std::vector<std::pair<std::string, std::string>> files = {
         {"good.xml", good},
         {"torn.log", "<samples><value path=\":$DEVICE:$SYSTEM:$SERIAL\"/><value path=\":$DEVICE:$MEASURE:$U\"/>"
@@ -189,7 +190,7 @@ TEST(XmlFileCopy, OneCopyServesASequenceOfFiles)
         copy.open(dir / "good.xml");
         while (copy.copyNext()) {}
     });
-    EXPECT_EQ(copied, expected + "<a x=\"1\"><b>two words</b></a>" + good);
+    EXPECT_EQ(copied, expected + good + good);
 }
 
 // A writer whose output fails after a number of nodes, like a dropped connection.

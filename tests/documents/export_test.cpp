@@ -44,13 +44,38 @@ TEST(MeasurementExport, FinishedRecordingGivesTheBodyByteForByte)
     EXPECT_EQ(exported(dir.path()),
               measurementElement + structureElement + //
                   "<samples>" + valueElements +
-                  "<row dtime=\"0000000.000012\">123456 3.5</row>"               //
-                  "<row dtime=\"0000001.000020\">two blanks 7</row></samples>" + //
+                  "<row dtime=\"0000000.000012\">123456 3.5</row>"                //
+                  "<row dtime=\"0000001.000020\">two  blanks 7</row></samples>" + //
                   "<samples>" +
                   valueElements + "</samples>" + //
                   "<samples>" + valueElements +
                   "<row dtime=\"5400000.000004\">123456 -2</row></samples>" //
                   "<summary interval=\"1000\" samples=\"60\" serial=\"123456\"/>");
+}
+
+// A start value keeps its bytes but for the line break and indentation around it in
+// structure.xml; blanks before it cannot be told from the indentation.
+TEST(MeasurementExport, StartValuesKeepTheirBytesWithoutTheLayout)
+{
+    const struct {
+        std::string written; // between the start tag and the end tag in structure.xml
+        std::string exported;
+    } values[] = {
+        {"\n        x  y\n      ", "x  y"},     {"\n        a\tb\n      ", "a\tb"},
+        {"\n        trail \n      ", "trail "}, {"\n        two\nlines\n      ", "two\nlines"},
+        {"\r\n        crlf\r\n      ", "crlf"}, {"\n         lead\n      ", "lead"},
+        {"inline  text", "inline  text"},       {"\n        plain\n      ", "plain"},
+    };
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.exported);
+        ScratchDir dir;
+        writeBytes(dir / "structure.xml", "<?xml version=\"1.0\"?>\n<structure>\n  <folder name=\"$DEVICE\">\n"
+                                          "      <data name=\"T\" type=\"17\" bank=\"3\" size=\"16\" id=\"1\">" +
+                                              value.written + "</data>\n  </folder>\n</structure>\n");
+        EXPECT_EQ(exported(dir.path()), "<structure><folder name=\"$DEVICE\"><data name=\"T\" type=\"17\" bank=\"3\" "
+                                        "size=\"16\" id=\"1\">" +
+                                            value.exported + "</data></folder></structure>" + unknownSummary);
+    }
 }
 
 // The recorder is still at work: no summary yet, and the current file is caught in the

@@ -114,6 +114,9 @@ TEST(LogFileCopy, SameBytesAsTheGeneralCopyForWhatTheRecorderDoesNotWrite)
     const std::vector<std::string> texts = {
         " 1 2",
         "1 2 ",
+        "1 2\n  ",
+        "1 2\r\n",
+        "\"a\n\"\n",
         "1  2",
         "1\t2",
         "1\n2",

@@ -83,7 +83,8 @@ TEST(Summary, MissingAttributesReadAsEmptyText)
 {
     ScratchDir dir;
     writeBytes(dir / "summary.xml", "<?xml version=\"1.0\"?><summary samples=\" 7 \" extra=\"x\"></summary>");
-    EXPECT_EQ(loadedFrom(dir.path()), "|7|");
+    // Values are taken as they stand, as every file of a recording is read.
+    EXPECT_EQ(loadedFrom(dir.path()), "| 7 |");
 }
 
 } // namespace

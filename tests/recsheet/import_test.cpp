@@ -88,6 +88,45 @@ TEST_F(ZdatImport, WindowsLineEndsReadAsBareLineFeeds)
     EXPECT_EQ(session().localTime, lf.session().localTime);
 }
 
+// Start values and the texts of a row keep every byte, in the compact layout of the download
+// and in an indented one (with Windows line ends too), where the line break and indentation
+// around a start value are the layout's.
+TEST(ZdatTexts, StartValuesAndRowTextsKeepTheirBytes)
+{
+    const std::vector<std::string> texts = {"x  y", "a\tb", "trail ", "two\nlines", "plain"};
+    const struct {
+        const char* name;
+        bool compact, crlf;
+    } layouts[] = {{"compact", true, false}, {"indented", false, false}, {"indented with CR LF", false, true}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        ZdatWriter w(layout.compact);
+        w.structure().folder("$DEVICE");
+        std::vector<std::string> paths;
+        std::string row;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            w.data("T" + std::to_string(i), 0x11, 3, 16, texts[i]);
+            paths.push_back(":$DEVICE:T" + std::to_string(i));
+            row += (i > 0 ? " \"" : "\"") + texts[i] + "\"";
+        }
+        w.end().end().samples(paths).row(ZdatWriter::dtime(0), row).end();
+        ImportFixture f;
+        f.import(w.document(layout.crlf));
+        // Saving with Windows line ends puts a return before the line feed inside a text too.
+        std::vector<std::string> expected = texts;
+        if (layout.crlf)
+            expected[3] = "two\r\nlines";
+        std::vector<std::string> startValues;
+        for (const DpDescription& d : f.session().dpList)
+            startValues.push_back(d.value);
+        EXPECT_EQ(startValues, expected);
+        std::vector<std::string> rowValues;
+        for (const DpEntry& e : f.session().rows.front().second)
+            rowValues.emplace_back(e.second);
+        EXPECT_EQ(rowValues, expected);
+    }
+}
+
 struct Shape {
     const char* name;
     std::string document;
