@@ -39,6 +39,12 @@ DpDescription::DpDescription(std::string name, std::string type, std::string ban
       value(std::move(value))
 {}
 
+DpDescription DpDescription::undescribed(const std::string& path)
+{
+    constexpr int noBank = -1;
+    return DpDescription(path, std::to_string(typecode::text), std::to_string(noBank), "1", "", "", "");
+}
+
 std::string DpDescription::unitName() const
 {
     return isFloat() ? wordAt(unitWords, type & unitMask) : "";

@@ -13,6 +13,11 @@ public:
     DpDescription(std::string name, std::string type, std::string bank, std::string size, std::string id,
                   std::string linkid, std::string value);
 
+    // The column of a recording whose path no structure describes: named by its path, one
+    // text a value (a text item of one element, in no bank), so that its values are kept as
+    // they stand.
+    static DpDescription undescribed(const std::string& path);
+
     // "volt" ... "second" for floating-point kinds with a known unit, else empty.
     std::string unitName() const;
     // "constant" ... "[dynamic]" for banks 0 to 7, else empty.

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-// One imported value: the description of its column (null when the column's path has
-// none) and the value text as it stood in the document.
+// One imported value: the description of its column (one of `undescribed` when the
+// column's path has none) and the value text as it stood in the document.
 using DpEntry = std::pair<DpDescription*, std::string_view>;
 
 // The values of one row, in column order: a view of what the session's arena holds, the
@@ -102,8 +102,13 @@ struct DpSession {
     std::string localTime;
     // Every data point of the imported structures, in document order; owns them.
     std::list<DpDescription> dpList;
-    // Values imported for each column description; the null key counts the values of
-    // columns whose path has no description.
+    // A description for each path that a `value` element named while no structure had
+    // described it (DpDescription::undescribed), in the order they were met; owns them. Its
+    // path is in pathByDp, and in dpByPath with a null description unless a structure
+    // described the path later.
+    std::list<DpDescription> undescribed;
+    std::map<std::string, DpDescription*> undescribedByPath;
+    // Values imported for each column description.
     std::map<DpDescription*, int> valueCount;
     // The rows' column lists and value texts.
     Arena arena;
@@ -112,5 +117,6 @@ struct DpSession {
     // Path to the description last read for it; null for paths that only `value`
     // elements named.
     std::map<std::string, DpDescription*> dpByPath;
+    // The path of every description, of dpList and of undescribed.
     std::map<DpDescription*, std::string> pathByDp;
 };

@@ -19,9 +19,10 @@ const std::string* folderName(const DpSession& session, const std::string& folde
 std::vector<const DpDescription*> sampleColumns(const DpSession& session)
 {
     std::vector<const DpDescription*> columns;
-    for (const DpDescription& dp : session.dpList)
-        if (session.valueCount.count(const_cast<DpDescription*>(&dp)) > 0)
-            columns.push_back(&dp);
+    for (const std::list<DpDescription>* list : {&session.dpList, &session.undescribed})
+        for (const DpDescription& dp : *list)
+            if (session.valueCount.count(const_cast<DpDescription*>(&dp)) > 0)
+                columns.push_back(&dp);
     return columns;
 }
 

@@ -11,7 +11,9 @@
 // What both output formats lay out the same way.
 
 // The data points that get a column of samples: those of dpList, in its order, that
-// received at least one value (whatever the order of the recording's value columns).
+// received at least one value (whatever the order of the recording's value columns), then
+// the columns without description that did, in the order they were met. So the columns of
+// described data points stand where they would without the others.
 std::vector<const DpDescription*> sampleColumns(const DpSession& session);
 
 // Where each sample column's value stands in a row: description to column index.

@@ -60,6 +60,12 @@ std::string extraValuesDropped(const std::string& dtime)
     return "Values beyond the last column were dropped, first in the row with dtime \"" + dtime + "\"";
 }
 
+std::string noDescription(const std::string& path)
+{
+    return "The values of \"" + path +
+           "\" have no description in the structure: they are exported as text under their path";
+}
+
 std::string rowsLeftEmpty(int rows, const std::string& firstDtime)
 {
     return std::to_string(rows) +

@@ -44,6 +44,8 @@ std::string unableToOpenInputFile(const std::string& fileName, const std::string
 std::string importedRows(int rowCount, const std::string& fileName);
 std::string importSucceeded(std::size_t rows, std::size_t values);
 std::string extraValuesDropped(const std::string& dtime);
+// A recorded column whose path the recording's structure does not describe.
+std::string noDescription(const std::string& path);
 // Rows whose values could not be told apart: kept up to their first text column.
 std::string rowsLeftEmpty(int rows, const std::string& firstDtime);
 std::string documentEndsEarly(std::int64_t offset, int wholeRows);

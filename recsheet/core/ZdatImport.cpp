@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -98,6 +99,7 @@ private:
     void requireEnd(const std::string& error);
     void showProgress();
     void startColumns();
+    DpDescription* undescribedColumn(const std::string& path);
     DpDescription* const* columnList(std::size_t count);
 
     Converter& converter;
@@ -117,6 +119,7 @@ private:
     int rowCount = 0;
     int rowsSinceUpdate = 0;
     bool droppedReported = false;
+    std::set<const DpDescription*> undescribedReported;
     bool rowOpen = false; // the last row of the session awaits its end tag
     bool rowUndecidable = false;
     int undecidableCount = 0;
@@ -187,6 +190,21 @@ void ZdatReader::startColumns()
     listedCount = listedRoom = 0;
 }
 
+// The column of a path that no structure has described: its values are kept as texts under
+// its path, and the log says so once an import.
+DpDescription* ZdatReader::undescribedColumn(const std::string& path)
+{
+    const auto entry = session.undescribedByPath.emplace(path, nullptr);
+    if (entry.second) {
+        session.undescribed.push_back(DpDescription::undescribed(path));
+        entry.first->second = &session.undescribed.back();
+        session.pathByDp[entry.first->second] = path;
+    }
+    if (undescribedReported.insert(entry.first->second).second)
+        converter.log(texts::noDescription(path));
+    return entry.first->second;
+}
+
 // The first count columns (count at most columns.size()) as a list that stays as it is.
 DpDescription* const* ZdatReader::columnList(std::size_t count)
 {
@@ -220,8 +238,10 @@ void ZdatReader::readSamples()
             std::string path;
             zdat::readAttributes(in, {{"path", &path}});
             const auto entry = session.dpByPath.emplace(std::move(path), nullptr).first;
-            columns.push_back(entry->second);
-            placement.addColumn(entry->second);
+            DpDescription* const described = entry->second;
+            columns.push_back(described ? described : undescribedColumn(entry->first));
+            // A column without description takes one word of a row, unchecked.
+            placement.addColumn(described);
             counts.push_back(nullptr);
             requireEnd(importError::valueEndExpected);
         } else if (in.expect(zdat::row)) {

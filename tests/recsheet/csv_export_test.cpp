@@ -1,6 +1,7 @@
 #include "export_support.h"
 
 #include "recsheet/core/Csv.h"
+#include "recsheet/core/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,42 @@ TEST(CsvExport, ColumnsAreThoseTheValuesFill)
         f.import(w.end().document());
         EXPECT_EQ(ExportFixture::bytesOf(f.exportTo("filled.csv")), c.csv);
     }
+}
+
+// A recorded column whose path no structure describes is exported under its path, after the
+// described ones, which keep the fields they have without it; the log says it had no
+// description.
+TEST(CsvExport, ColumnsWithoutDescriptionComeUnderTheirPath)
+{
+    ExportFixture bare;
+    bare.import("<?xml version=\"1.0\"?><zdat><samples><value path=\":D:A\"/>"
+                "<row dtime=\"0000000.000000\">7</row></samples></zdat>");
+    EXPECT_EQ(ExportFixture::bytesOf(bare.exportTo("bare.csv")), "Time,:D:A\n0.000000,7\n");
+    EXPECT_EQ(bare.t.log.lines[1], texts::noDescription(":D:A"));
+
+    const auto recording = [](bool withUnknown) {
+        ZdatWriter w;
+        w.structure().folder("$DEVICE").data("a", 81, 5, 1, "0").data("t", 0x11, 3, 16, "").end().end();
+        if (withUnknown) {
+            w.samples({":D:x", ":$DEVICE:a", ":D:y", ":$DEVICE:t"});
+            w.row(ZdatWriter::dtime(0), "u 0.5 \"v w\" \"x  y\"");
+            w.row(ZdatWriter::dtime(1), "1.5 2.5");
+        } else {
+            w.samples({":$DEVICE:a", ":$DEVICE:t"});
+            w.row(ZdatWriter::dtime(0), "0.5 \"x  y\"");
+            w.row(ZdatWriter::dtime(1), "2.5");
+        }
+        return w.end().document();
+    };
+    ExportFixture known, mixed;
+    known.import(recording(false));
+    mixed.import(recording(true));
+    EXPECT_EQ(ExportFixture::bytesOf(known.exportTo("known.csv")), "Time,:$DEVICE:a,:$DEVICE:t\n"
+                                                                   "0.000000,0.5,x  y\n"
+                                                                   "1.000000,2.5,\n");
+    EXPECT_EQ(ExportFixture::bytesOf(mixed.exportTo("mixed.csv")), "Time,:$DEVICE:a,:$DEVICE:t,:D:x,:D:y\n"
+                                                                   "0.000000,0.5,x  y,u,v w\n"
+                                                                   "1.000000,2.5,,1.5,\n");
 }
 
 TEST(CsvExport, NothingImportedGivesTheTimeCaptionAlone)

@@ -46,10 +46,13 @@ struct ImportFixture {
         return out;
     }
 
-    // The count of values under the description of path (or under null for "").
+    // The count of values under the description of path, or under its column without
+    // description when no structure has described it.
     int valuesOf(const std::string& path)
     {
-        DpDescription* d = path.empty() ? nullptr : session().dpByPath.at(path);
+        DpDescription* d = session().dpByPath.at(path);
+        if (d == nullptr)
+            d = session().undescribedByPath.at(path);
         const auto found = session().valueCount.find(d);
         return found == session().valueCount.end() ? 0 : found->second;
     }

@@ -204,7 +204,10 @@ TEST(ZdatAfterRoot, OnlyBlanksCommentsAndInstructionsMayFollow)
     }
 }
 
-TEST_F(ZdatImport, ColumnsWithoutDescriptionAreCountedUnderNull)
+// A column whose path no structure has described keeps its values under a description of
+// its own, named by its path and shared by every column of that path; the log names the path
+// once an import.
+TEST_F(ZdatImport, ColumnsWithoutDescriptionGetOneEachNamedByItsPath)
 {
     import(ZdatWriter()
                .samples({":a", ":b"})
@@ -215,17 +218,36 @@ TEST_F(ZdatImport, ColumnsWithoutDescriptionAreCountedUnderNull)
                .structure()
                .data("a", 81, 5, 1, "0")
                .end()
+               .samples({":a"})
+               .row("4", "6")
+               .end()
                .document());
-    ASSERT_EQ(session().valueCount.size(), 1u);
-    EXPECT_EQ(session().valueCount.at(nullptr), 5);
-    for (const auto& row : session().rows)
-        for (const DpEntry& e : row.second)
-            EXPECT_EQ(e.first, nullptr);
-    // The empty path is an entry too; a later structure fills in :a.
-    EXPECT_EQ(session().dpByPath.size(), 3u);
+    ASSERT_EQ(session().undescribed.size(), 3u);
+    for (const DpDescription& d : session().undescribed) {
+        EXPECT_EQ(session().undescribedByPath.at(d.name), &d);
+        EXPECT_EQ(session().pathByDp.at(const_cast<DpDescription*>(&d)), d.name);
+        EXPECT_FALSE(d.isFloat() || d.isInteger() || d.isBoolean() || d.isArray()) << "its cells are texts";
+    }
+    EXPECT_EQ(session().undescribedByPath.at(":a")->name, ":a");
+    EXPECT_EQ(session().valueCount.size(), 4u);
+    EXPECT_EQ(session().valueCount.count(nullptr), 0u);
+    EXPECT_EQ(session().valueCount.at(session().undescribedByPath.at(":a")), 2);
+    EXPECT_EQ(session().valueCount.at(session().undescribedByPath.at(":b")), 1);
+    EXPECT_EQ(session().valueCount.at(session().undescribedByPath.at("")), 2);
+    // The structure that came later describes the rows after it.
+    EXPECT_EQ(valuesOf(":a"), 1);
     EXPECT_EQ(session().dpByPath.at(""), nullptr);
     EXPECT_EQ(session().dpByPath.at(":b"), nullptr);
-    EXPECT_NE(session().dpByPath.at(":a"), nullptr);
+    EXPECT_EQ(session().dpByPath.at(":a"), &session().dpList.front());
+    EXPECT_EQ(t.log.lines,
+              (std::vector<std::string>{t.log.lines.front(), texts::noDescription(":a"), texts::noDescription(":b"),
+                                        texts::noDescription(""), t.log.lines.back()}));
+
+    // The next import says it again; its columns of the same paths are the same.
+    import(ZdatWriter().samples({":b"}).row("5", "7").end().document(), "second.zdat");
+    EXPECT_EQ(session().undescribed.size(), 3u);
+    EXPECT_EQ(valuesOf(":b"), 2);
+    EXPECT_EQ(std::count(t.log.lines.begin(), t.log.lines.end(), texts::noDescription(":b")), 2);
 }
 
 TEST_F(ZdatImport, MeasurementGivesTheLocalTimeOfTheLastOne)
@@ -333,9 +355,9 @@ TEST_F(ZdatImport, WordsBeyondTheLastColumnAreDroppedAndReportedOnce)
                .end()
                .document());
     EXPECT_EQ(rowTexts(), (Rows{"1:x", "2:z", "3:"}));
-    EXPECT_EQ(valuesOf(""), 2);
-    EXPECT_EQ(t.log.lines.size(), 3u);
-    EXPECT_EQ(t.log.lines[1], texts::extraValuesDropped("1"));
+    EXPECT_EQ(valuesOf(":a"), 2);
+    EXPECT_EQ(t.log.lines.size(), 4u);
+    EXPECT_EQ(t.log.lines[2], texts::extraValuesDropped("1"));
 }
 
 // A device whose data points take every form a row gives them: a float, an integer array,
@@ -447,7 +469,7 @@ TEST_F(ZdatImport, UndecidableRowsAreCountedOnceAndStructurelessRowsPairByPositi
     import(ZdatWriter().samples({":x", ":y"}).row("4", R"("a b" c d)").end().document(), "plain.zdat");
     EXPECT_EQ(rowTexts(), (Rows{"1:", "2:a b c", "3:", "4:a b c"}));
     EXPECT_EQ(std::count(t.log.lines.begin(), t.log.lines.end(), texts::rowsLeftEmpty(2, "1")), 1);
-    EXPECT_EQ(t.log.lines[4], texts::extraValuesDropped("4"));
+    EXPECT_EQ(std::count(t.log.lines.begin(), t.log.lines.end(), texts::extraValuesDropped("4")), 1);
 }
 
 struct Broken {
@@ -477,7 +499,7 @@ TEST(ZdatErrors, EachBreakOfShapeHasItsText)
         ImportFixture f;
         EXPECT_EQ(f.importError(declaration + "<zdat>" + c.body + "</zdat>"), c.error);
         EXPECT_EQ(f.session().rows.size(), c.rowsKept);
-        EXPECT_EQ(f.t.log.lines.size(), 1u) << "no final line after a failure";
+        EXPECT_NE(f.t.log.lines.back().substr(0, 11), "Susessfully") << "no final line after a failure";
     }
 
     ImportFixture f;
@@ -683,8 +705,8 @@ TEST(ZdatCutShort, AFileTruncatedWhileReadEndsAtItsRealSize)
             boost::filesystem::resize_file(file, cut);
     };
     f.import(whole);
-    ASSERT_EQ(f.t.log.lines.size(), 3u);
-    EXPECT_EQ(f.t.log.lines[1], texts::documentEndsEarly(std::int64_t(cut), int(wholeRows)));
+    ASSERT_EQ(f.t.log.lines.size(), 5u); // after the lines for the columns without description
+    EXPECT_EQ(f.t.log.lines[3], texts::documentEndsEarly(std::int64_t(cut), int(wholeRows)));
     EXPECT_EQ(f.session().rows.size(), wholeRows);
 }
 
@@ -710,7 +732,7 @@ TEST_F(ZdatImport, AbortIsSeenAtTheNextCheckpointAndKeepsTheRowsRead)
     EXPECT_EQ(importError(manyRows(500)), errAbortedByUser);
     ASSERT_EQ(session().rows.size(), 102u);
     EXPECT_EQ(session().rows.rbegin()->first, ZdatWriter::dtime(102));
-    EXPECT_EQ(valuesOf(""), 204);
+    EXPECT_EQ(valuesOf(":a") + valuesOf(":b"), 204);
 }
 
 // The maps point into the list: a session may be moved, never copied.

@@ -96,7 +96,8 @@ TEST_F(StructureImport, RepeatedPathsKeepEveryDescriptionAndFindTheLast)
                .document());
     EXPECT_EQ(described(), (std::vector<std::string>{":p=1", ":p=2", ":q=3"}));
     EXPECT_EQ(session().dpByPath.at(":p")->value, "2") << "the null entry of the value element is replaced too";
-    EXPECT_EQ(session().pathByDp.size(), 3u);
+    // And the column without description that the value element met first.
+    EXPECT_EQ(session().pathByDp.size(), 4u);
 }
 
 TEST_F(StructureImport, ErrorsKeepWhatCameBefore)

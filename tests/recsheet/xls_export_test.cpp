@@ -120,7 +120,13 @@ TEST(XlsExport, ConfigurationAndSampleSheetsAsLaidOut)
     EXPECT_EQ(book.cell(1, 2, 2).type, "blank");
     EXPECT_EQ(book.widths.at({1, 0}), 6000);
     EXPECT_EQ(book.heights.at({1, 0}), 390);
-    EXPECT_EQ(book.sheetSize.at(1), std::make_pair(5, 5));
+    // The recorded column that the structure does not describe comes after the others, under
+    // its path, its values as texts.
+    EXPECT_EQ(book.sheetSize.at(1), std::make_pair(5, 6));
+    EXPECT_EQ(book.cell(1, 1, 5).value, "':nowhere'");
+    EXPECT_EQ(book.cell(1, 3, 5).value, "'7'");
+    EXPECT_EQ(book.cell(1, 4, 5).value, "'8'");
+    EXPECT_EQ(book.formats.at(book.cell(1, 3, 5).xf), dataFormat);
 
     EXPECT_EQ(book.cell(1, 3, 0).number(), 0.25);
     EXPECT_EQ(book.cell(1, 3, 1).type, "blank");
@@ -141,10 +147,10 @@ TEST(XlsExport, ConfigurationAndSampleSheetsAsLaidOut)
     EXPECT_THAT(xml, HasSubstr("Left=\"generated with Ventaro III\""));
 
     EXPECT_THAT(f.t.log.lines,
-                ElementsAre(HasSubstr("Importing data from"), HasSubstr("Susessfully imported"),
-                            file + " export started.", "Building info sheet...", "Info sheet was generated.",
-                            "Building sample sheet...", "Sample sheet was generated.", "Writing output file...",
-                            file + " export finished sucessfully."));
+                ElementsAre(HasSubstr("Importing data from"), texts::noDescription(":nowhere"),
+                            HasSubstr("Susessfully imported"), file + " export started.", "Building info sheet...",
+                            "Info sheet was generated.", "Building sample sheet...", "Sample sheet was generated.",
+                            "Writing output file...", file + " export finished sucessfully."));
 }
 
 // An array takes a column for each element, side by side, each cell typed by the array's

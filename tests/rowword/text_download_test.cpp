@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "recsheet/core/Texts.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -137,6 +140,38 @@ TEST_F(TextDownload, TextsKeepEveryByteToTheCsvAndXlsCells)
             EXPECT_EQ(row[i + 1], texts[i].value);
             EXPECT_EQ(book.cell(1, 3, static_cast<int>(i) + 1).value, cellShown(texts[i].value));
             EXPECT_EQ(book.cell(0, static_cast<int>(i) + 1, 1).value, cellShown(texts[i].startValue));
+        }
+    }
+}
+
+// A folder whose structure.xml is missing or broken off still gives every recorded value,
+// each in the column of its path: those the structure does not describe as texts under it.
+TEST_F(TextDownload, WithoutTheStructureEveryValueStaysInTheColumnOfItsPath)
+{
+    const boost::filesystem::path folder = record();
+    const std::string structure = recordingtest::readFile(folder / "structure.xml");
+    const std::string brokenOff = structure.substr(0, structure.find("name=\"T4\""));
+    for (const std::string* written : {static_cast<const std::string*>(nullptr), &brokenOff}) {
+        SCOPED_TRACE(written ? "broken off" : "missing");
+        boost::filesystem::remove(folder / "structure.xml");
+        if (written)
+            writeBytes((folder / "structure.xml").string(), *written);
+        ExportFixture f;
+        f.import("<?xml version=\"1.0\"?><zdat version=\"2.1\">" + downloadedBody(folder) + "</zdat>");
+        const std::string csv = ExportFixture::bytesOf(f.exportTo("texts.csv"));
+        const std::size_t firstLineEnd = csv.find('\n');
+        const std::vector<std::string> heading = csvFields(csv.substr(0, firstLineEnd));
+        const std::vector<std::string> row = csvFields(csv.substr(firstLineEnd + 1, csv.size() - firstLineEnd - 2));
+        ASSERT_EQ(heading.size(), textCount + 1) << csv;
+        ASSERT_EQ(row.size(), textCount + 1) << csv;
+        for (std::size_t i = 0; i < textCount; ++i) {
+            const std::string path = ":$DEVICE:T" + std::to_string(i);
+            const auto column = std::find(heading.begin(), heading.end(), path);
+            ASSERT_NE(column, heading.end()) << path;
+            EXPECT_EQ(row[static_cast<std::size_t>(column - heading.begin())], texts[i].value) << path;
+            const bool described = written && i < 4;
+            EXPECT_EQ(std::count(f.t.log.lines.begin(), f.t.log.lines.end(), texts::noDescription(path)),
+                      described ? 0 : 1);
         }
     }
 }
