@@ -2,40 +2,18 @@
 
 #include "NumberText.h"
 
-#include "movra/text/space.h"
-
-namespace {
-
-double readInteger(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && movra::text::isSpace(text[i]))
-        ++i;
-    const std::size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    const std::size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == digits)
-        return 0;
-    // Sign and digits alone: read as a number, they give the integer, rounded to the
-    // nearest number only beyond 2^53.
-    return readNumber(text.substr(start, i - start));
-}
-
-} // namespace
-
 CellValue makeCellValue(std::string_view text, std::string_view typeName)
 {
     if (text.empty())
         return std::string();
     if (typeName == "Boolean")
         return text == "true";
+    // A word that is no number of its kind stays the text it is: read as one, it would show a
+    // value that was never recorded ("12abc" as 12, "0x10" as 16).
     if (typeName == "Integer")
-        return readInteger(text);
+        return readsAsInteger(text) ? CellValue(readNumber(text)) : CellValue(std::string(text));
     if (typeName == "Float")
-        return readNumber(text);
+        return readsAsFloat(text) ? CellValue(readNumber(text)) : CellValue(std::string(text));
     return std::string(text);
 }
 

@@ -11,12 +11,13 @@ using CellValue = std::variant<std::string, bool, double>;
 // The cell value of a value text for a type name:
 // - the empty text gives the empty text, whatever the type;
 // - "Boolean": true for exactly "true", false for anything else;
-// - "Integer": the decimal integer at the start of the text as atoi reads it (blanks skipped,
-//   a sign, digits up to the first non-digit, 0 without digits), as the nearest double: exact
-//   up to 2^53, beyond that rounded (a 64-bit value keeps its magnitude, not its last digits:
-//   9007199254740993 gives 9007199254740992), and infinite past the largest double;
-// - "Float": the number at the start of the text as strtod reads it with "." as the decimal
-//   point, whatever the locale (0 without one); "nan" and "inf" texts give NaN and infinity;
+// - "Integer": a text that reads whole as an integer (NumberText.h: readsAsInteger), as the
+//   nearest double: exact up to 2^53, beyond that rounded (a 64-bit value keeps its magnitude,
+//   not its last digits: 9007199254740993 gives 9007199254740992), and infinite past the
+//   largest double; any other text ("12abc", "1.5", " 5") the text itself;
+// - "Float": a text that reads whole as a float (readsAsFloat) as strtod reads it with "." as
+//   the decimal point, whatever the locale; "nan" and "inf" texts give NaN and infinity; any
+//   other text ("0x10", "1,5", "true") the text itself;
 // - any other type name: the text itself.
 CellValue makeCellValue(std::string_view text, std::string_view typeName);
 

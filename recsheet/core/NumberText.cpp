@@ -1,5 +1,7 @@
 #include "NumberText.h"
 
+#include "ValueText.h"
+
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +34,52 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Moves `at` over an optional sign.
+void skipSign(std::string_view text, std::size_t& at)
+{
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        ++at;
+}
+
+// Moves `at` over decimal digits; returns how many.
+std::size_t skipDigits(std::string_view text, std::size_t& at)
+{
+    const std::size_t from = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    return at - from;
+}
+
 } // namespace
+
+bool readsAsInteger(std::string_view text)
+{
+    std::size_t at = 0;
+    skipSign(text, at);
+    return skipDigits(text, at) > 0 && at == text.size();
+}
+
+bool readsAsFloat(std::string_view text)
+{
+    if (isInvalidFloatText(text))
+        return true;
+    std::size_t at = 0;
+    skipSign(text, at);
+    std::size_t digits = skipDigits(text, at);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        digits += skipDigits(text, at);
+    }
+    if (digits == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        skipSign(text, at);
+        if (skipDigits(text, at) == 0)
+            return false;
+    }
+    return at == text.size();
+}
 
 std::optional<double> readPlainDecimal(std::string_view text)
 {

@@ -1,6 +1,6 @@
 #include "RowPlacement.h"
 
-#include "ValueText.h"
+#include "NumberText.h"
 
 #include "rowword/RowWords.h"
 
@@ -10,58 +10,6 @@ namespace {
 
 const std::string_view trueText = "true";
 const std::string_view falseText = "false";
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Moves `at` over an optional sign.
-void skipSign(std::string_view text, std::size_t& at)
-{
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        ++at;
-}
-
-// Moves `at` over decimal digits; returns how many.
-std::size_t skipDigits(std::string_view text, std::size_t& at)
-{
-    const std::size_t from = at;
-    while (at < text.size() && isDigit(text[at]))
-        ++at;
-    return at - from;
-}
-
-bool isIntegerText(std::string_view text)
-{
-    std::size_t at = 0;
-    skipSign(text, at);
-    return skipDigits(text, at) > 0 && at == text.size();
-}
-
-// A decimal number with an optional point and exponent, or a text that stands for a float
-// that is not a number or infinite.
-bool isNumberText(std::string_view text)
-{
-    if (isInvalidFloatText(text))
-        return true;
-    std::size_t at = 0;
-    skipSign(text, at);
-    std::size_t digits = skipDigits(text, at);
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        digits += skipDigits(text, at);
-    }
-    if (digits == 0)
-        return false;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        skipSign(text, at);
-        if (skipDigits(text, at) == 0)
-            return false;
-    }
-    return at == text.size();
-}
 
 } // namespace
 
@@ -163,8 +111,8 @@ bool RowPlacement::wordsRead(std::string_view row) const
     for (const Column& column : columns_) {
         for (std::size_t k = 0; k < column.takes && column.check != Check::none; ++k) {
             const std::string_view text = row.substr(words_[w + k].begin, words_[w + k].end - words_[w + k].begin);
-            const bool reads = column.check == Check::integer  ? isIntegerText(text)
-                               : column.check == Check::number ? isNumberText(text)
+            const bool reads = column.check == Check::integer  ? readsAsInteger(text)
+                               : column.check == Check::number ? readsAsFloat(text)
                                                                : text == trueText || text == falseText;
             if (!reads)
                 return false;

@@ -189,6 +189,51 @@ TEST(XlsExport, ArraysTakeAColumnPerElementAndTextsOne)
     EXPECT_FALSE(book.has(1, 5, 3)) << "an array cut short leaves its last elements empty";
 }
 
+// A word that does not read whole as its column's number goes into the cell as the text it
+// is; the forms that a device's values take stay numbers. Both readers see the same.
+TEST(XlsExport, WordsThatAreNoNumberOfTheirColumnStayTexts)
+{
+    const struct {
+        const char* integer;
+        const char* floating;
+        const char* integerCell; // as xlrd shows it
+        const char* floatCell;
+    } words[] = {
+        {"abc", "0x10", "'abc'", "'0x10'"},
+        {"12abc", "1,5", "'12abc'", "'1,5'"},
+        {"1.5", "true", "'1.5'", "'true'"},
+        {"-5", "1e3", "-5.0", "1000.0"},
+        {"+5", "1.5e-3", "5.0", "0.0015"},
+        {"007", "-0", "7.0", "0.0"},
+        {"18446744073709551615", "-2.5e-05", "1.8446744073709552e+19", "-2.5e-05"},
+    };
+    ZdatWriter w;
+    w.structure().folder("$DEVICE").data("i", 0x40, 6, 1, "12abc").data("f", 0x60, 6, 1, "0x10").end().end();
+    w.samples({":$DEVICE:i", ":$DEVICE:f"});
+    for (std::size_t r = 0; r < std::size(words); ++r)
+        w.row(ZdatWriter::dtime(long(r)), std::string(words[r].integer) + " " + words[r].floating);
+    ExportFixture f;
+    f.import(w.end().document());
+    const std::string file = f.exportTo("words.xls");
+    const readers::Book book = readers::readWithXlrd(file);
+    EXPECT_EQ(book.cell(0, 1, 1).value, "'12abc'") << "a start value as well";
+    EXPECT_EQ(book.cell(0, 2, 1).value, "'0x10'");
+    ScratchDir out;
+    const std::vector<std::string> sheets = readers::sheetsAsCsv(file, out.path().string());
+    ASSERT_EQ(sheets.size(), 2u);
+    for (std::size_t r = 0; r < std::size(words); ++r) {
+        SCOPED_TRACE(words[r].integer);
+        const int row = 3 + static_cast<int>(r);
+        EXPECT_EQ(book.cell(1, row, 1).value, words[r].integerCell);
+        EXPECT_EQ(book.cell(1, row, 2).value, words[r].floatCell);
+        EXPECT_EQ(book.cell(1, row, 1).type, words[r].integerCell[0] == '\'' ? "text" : "number");
+        EXPECT_EQ(book.cell(1, row, 2).type, words[r].floatCell[0] == '\'' ? "text" : "number");
+    }
+    // Gnumeric shows the texts as they are, where a number would lose them.
+    for (const char* text : {"abc", "0x10", "12abc", "\"1,5\"", "true"})
+        EXPECT_THAT(sheets[1], HasSubstr(text));
+}
+
 TEST(XlsExport, SampleSheetsSplitAfter29997Rows)
 {
     ExportFixture f;
