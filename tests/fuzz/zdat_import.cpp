@@ -62,6 +62,8 @@ void checkSession(const DpSession& session)
     std::set<const DpDescription*> owned;
     for (const DpDescription& d : session.dpList)
         owned.insert(&d);
+    for (const DpDescription& d : session.undescribed)
+        owned.insert(&d);
     const auto valid = [&](const DpDescription* d) { return d == nullptr || owned.count(d) != 0; };
     long counted = 0;
     for (const auto& count : session.valueCount) {
@@ -80,7 +82,9 @@ void checkSession(const DpSession& session)
         check(valid(entry.second));
     for (const auto& entry : session.pathByDp)
         check(entry.first != nullptr && valid(entry.first));
-    check(session.pathByDp.size() == session.dpList.size());
+    for (const auto& entry : session.undescribedByPath)
+        check(entry.second != nullptr && valid(entry.second) && session.pathByDp.at(entry.second) == entry.first);
+    check(session.pathByDp.size() == session.dpList.size() + session.undescribed.size());
 }
 
 // The importer reads files: each input goes to one file of this process, removed at exit.
