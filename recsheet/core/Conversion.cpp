@@ -3,6 +3,8 @@
 #include "Texts.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -11,6 +13,24 @@ namespace {
 struct ConversionStopped {
     std::string error;
 };
+
+// Whether the two names stand for one file: compared by the file itself (device and inode),
+// so another path to it or a link counts too. A name that does not exist is no file of the
+// other.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::exists(a, error) && std::filesystem::exists(b, error) &&
+           std::filesystem::equivalent(a, b, error);
+}
+
+// The output would replace an input that is still to be read, or that was read already.
+void refuseInputAsOutput(const std::vector<std::string>& inputs, const std::string& output)
+{
+    for (const std::string& input : inputs)
+        if (sameFile(input, output))
+            throw texts::outputIsAnInput(output, input);
+}
 
 } // namespace
 
@@ -29,6 +49,8 @@ bool Converter::convertFiles(const std::vector<std::string>& inputs, const std::
     progress.processEvents();
     bool written = false;
     try {
+        requireExportable(output);
+        refuseInputAsOutput(inputs, output);
         for (int i = 0; i < files; ++i) {
             if (i > 0)
                 progress.nextStep(texts::importTask);
@@ -53,6 +75,9 @@ bool Converter::convertFiles(const std::vector<std::string>& inputs, const std::
         messages.setStatus(texts::errorCaption);
     } catch (const std::exception& e) {
         failure = texts::errorCaption + ": " + e.what();
+        // The window's log holds the reason that the command line prints.
+        if (!commandLine)
+            log(failure);
         messages.setStatus(texts::errorCaption);
     } catch (...) {
         failure = texts::errorCaption;

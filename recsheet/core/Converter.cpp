@@ -2,6 +2,8 @@
 
 #include "Texts.h"
 
+#include <exception>
+
 Converter::Converter(MessageLog& messages, Progress& progress, Questions& questions, bool commandLine)
     : messages(messages), progress(progress), questions(questions), commandLine(commandLine)
 {}
@@ -36,6 +38,11 @@ void Converter::importCommand(const std::string& fileName)
         messages.setStatus(texts::importSucceeded(dpSession.rows.size(), dpSession.valueCount.size()));
     } catch (const std::string& error) {
         showError(error);
+    } catch (const std::exception& e) {
+        // The reason and the byte where the document broke go to the log; the status line
+        // keeps its short text.
+        log(texts::errorDuringImportBecause(e.what()));
+        messages.setStatus(texts::errorDuringImport);
     } catch (...) {
         messages.setStatus(texts::errorDuringImport);
     }

@@ -68,6 +68,8 @@ public:
     // CSV file; any other throws errUnsupportedFileExtension. The output replaces the file
     // only once it is complete: an abort or a failure leaves an existing file as it was.
     void exportFile(const std::string& fileName);
+    // Throws errUnsupportedFileExtension unless exportFile takes the name's extension.
+    static void requireExportable(const std::string& fileName);
 
     // --- XlsExport.cpp ---
 
@@ -85,8 +87,9 @@ public:
 
     // Imports the inputs in turn into dpSession and writes it all to output, with the
     // progress display shown. After an import that failed with an error text the user is
-    // asked whether to go on. Catches every failure and returns whether the output was
-    // written; `failure` then says why not.
+    // asked whether to go on. An output that exportFile does not take, or that is one of the
+    // inputs, is refused before anything is read or written. Catches every failure and returns
+    // whether the output was written; `failure` then says why not.
     bool convertFiles(const std::vector<std::string>& inputs, const std::string& output);
     // Asks whether to go on after the import that failed with error; throws when not.
     void askProceedImport(const std::string& error);

@@ -27,15 +27,20 @@ std::string extensionOf(const std::string& fileName)
 
 } // namespace
 
-void Converter::exportFile(const std::string& fileName)
+void Converter::requireExportable(const std::string& fileName)
 {
     const std::string extension = extensionOf(fileName);
-    if (extension == xlsExtension)
-        exportXls(fileName);
-    else if (extension == csvExtension)
-        exportCsv(fileName);
-    else
+    if (extension != xlsExtension && extension != csvExtension)
         throw errUnsupportedFileExtension;
+}
+
+void Converter::exportFile(const std::string& fileName)
+{
+    requireExportable(fileName);
+    if (extensionOf(fileName) == xlsExtension)
+        exportXls(fileName);
+    else
+        exportCsv(fileName);
 }
 
 void Converter::showFinished()

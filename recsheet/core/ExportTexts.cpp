@@ -59,6 +59,11 @@ std::string proceedQuestion(const std::string& error)
     return error + "\nDo you want to proceed the import?";
 }
 
+std::string outputIsAnInput(const std::string& output, const std::string& input)
+{
+    return "the output file " + output + " is the input file " + input + ": it would be overwritten";
+}
+
 std::string conversionStopped(const std::string& error)
 {
     return "the conversion was stopped after an import failed: " + error;

@@ -41,6 +41,8 @@ std::string exportFinished(const std::string& fileName);
 std::string exportSucceeded(std::size_t rows, std::size_t values);
 std::string conversionSucceeded(std::size_t rows, std::size_t values);
 std::string proceedQuestion(const std::string& error);
+// The refusal of an output that is one of the inputs (by another name or a link, too).
+std::string outputIsAnInput(const std::string& output, const std::string& input);
 // Why a command-line conversion ended without output, for standard error.
 std::string conversionStopped(const std::string& error);
 } // namespace texts

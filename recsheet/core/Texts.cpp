@@ -50,6 +50,11 @@ std::string importedRows(int rowCount, const std::string& fileName)
     return "Susessfully imported " + std::to_string(rowCount) + " data rows from " + fileName;
 }
 
+std::string errorDuringImportBecause(const std::string& reason)
+{
+    return errorDuringImport + ": " + reason;
+}
+
 std::string importSucceeded(std::size_t rows, std::size_t values)
 {
     return "Successfully imported " + std::to_string(rows) + " rows with " + std::to_string(values) + " values.";

@@ -42,6 +42,8 @@ extern const std::string importTask;
 std::string importingData(const std::string& fileName);
 std::string unableToOpenInputFile(const std::string& fileName, const std::string& reason);
 std::string importedRows(int rowCount, const std::string& fileName);
+// The log line of an import that failed for a reason that is no error text of its own.
+std::string errorDuringImportBecause(const std::string& reason);
 std::string importSucceeded(std::size_t rows, std::size_t values);
 std::string extraValuesDropped(const std::string& dtime);
 // A recorded column whose path the recording's structure does not describe.

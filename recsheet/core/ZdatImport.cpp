@@ -48,6 +48,21 @@ public:
         pubseekoff(0, std::ios::beg, std::ios::in);
         return end > 0 ? end : 0;
     }
+
+    // Passes over a UTF-8 byte-order mark at the very start of the file, which some editors
+    // write in front of what they save; returns its length (0 without one). A mark anywhere
+    // else is left to the reader, for which it is no XML.
+    std::int64_t skipByteOrderMark()
+    {
+        if (sgetc() == traits_type::eof() || egptr() - gptr() < static_cast<std::ptrdiff_t>(byteOrderMark.size()) ||
+            std::string_view(gptr(), byteOrderMark.size()) != byteOrderMark)
+            return 0;
+        gbump(static_cast<int>(byteOrderMark.size()));
+        return static_cast<std::int64_t>(byteOrderMark.size());
+    }
+
+private:
+    static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 };
 
 // Puts the rows that a document added into order, however its import ends.
@@ -66,8 +81,10 @@ private:
 // One call's reading of one document into the session.
 class ZdatReader {
 public:
-    ZdatReader(Converter& converter, std::istream& input)
-        : converter(converter), session(converter.dpSession), in(input)
+    // start: the offset in the file where the input stands, for the offsets that the log and
+    // the errors name.
+    ZdatReader(Converter& converter, std::istream& input, std::int64_t start)
+        : converter(converter), session(converter.dpSession), in(input), start(start)
     {
         in.skipComments = true;
         // Texts keep their bytes: a row's words are split by their own rules, which keep
@@ -82,9 +99,9 @@ public:
     // the first, while all of them were sound.
     bool cutShort() const { return in.cutShort() && in.offset() > 0; }
     // After a failure: the offset where the construct that broke the document began.
-    std::int64_t failedAt() const { return in.failedAt(); }
-    // The bytes read of the document; once the input has run out, its size.
-    std::int64_t bytesRead() const { return in.offset(); }
+    std::int64_t failedAt() const { return start + in.failedAt(); }
+    // The bytes read of the file; once the input has run out, its size.
+    std::int64_t bytesRead() const { return start + in.offset(); }
     // Takes back the row whose end tag the document did not reach.
     void dropTornRow();
     int rows() const { return rowCount; }
@@ -105,6 +122,7 @@ private:
     Converter& converter;
     DpSession& session;
     movra::xml::ixmlstream in;
+    const std::int64_t start;
     std::uint64_t pathBytes = 0; // of the data-point paths of the document's structures
     // The columns of the current `samples` element and, found on first use, the count of
     // each in valueCount (map elements stay where they are).
@@ -177,7 +195,7 @@ void ZdatReader::readAfterRoot()
     for (const node* next; (next = in.peek()) && next->type() != code::enddocument; in.drop()) {
         // A second declaration reads as an instruction of that name: a second document begins.
         if (next->type() != code::instruction || static_cast<const instruction*>(next)->target == "xml")
-            throw importError::contentAfterRoot + texts::brokenAt(in.nodeOffset());
+            throw importError::contentAfterRoot + texts::brokenAt(start + in.nodeOffset());
     }
 }
 
@@ -335,7 +353,7 @@ void Converter::importZdatFile(const std::string& fileName)
 
     dpSession.reserveFor(static_cast<std::uint64_t>(length));
     const RowOrder order(dpSession);
-    ZdatReader reader(*this, input);
+    ZdatReader reader(*this, input, file.skipByteOrderMark());
     bool whole = false;
     try {
         whole = reader.read();

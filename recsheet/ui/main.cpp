@@ -3,9 +3,11 @@
 // ends, showing no main window; without a display it writes progress and messages to
 // standard error, and a question that nobody can answer takes the answer No.
 #include "MessageBoxes.h"
+#include "QtText.h"
 #include "recsheet/core/CommandLine.h"
 #include "recsheet/core/Console.h"
 #include "recsheet/core/Display.h"
+#include "recsheet/core/ExitStatus.h"
 #include "TFormMain.h"
 #include "TFormProgress.h"
 
@@ -15,7 +17,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -60,19 +61,18 @@ int run(int argc, char** argv)
     TFormProgress FormProgress;
     MessageBoxes boxes;
     TFormMain FormMain(FormProgress, boxes, commandLine);
-    try {
-        if (commandLine) {
-            QThread::msleep(startPause);
-            return commandLineConvert(
-                FormMain.converter, arguments, [&](const std::string& input) { return FormMain.chooseOutput(input); },
-                std::cerr);
-        }
-        FormMain.show();
-        return QApplication::exec();
-    } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, applicationName, e.what());
-        return 0;
-    }
+    return statusOfRun(
+        [&] {
+            if (commandLine) {
+                QThread::msleep(startPause);
+                return commandLineConvert(
+                    FormMain.converter, arguments,
+                    [&](const std::string& input) { return FormMain.chooseOutput(input); }, std::cerr);
+            }
+            FormMain.show();
+            return QApplication::exec();
+        },
+        [](const std::string& reason) { QMessageBox::critical(nullptr, applicationName, toQt(reason)); });
 }
 
 } // namespace
@@ -82,10 +82,6 @@ int main(int argc, char** argv)
     // An output file that meets the process's file-size limit fails its write, which is
     // reported and takes its temporary file away, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::cerr << applicationName << ": " << e.what() << '\n';
-        return 0;
-    }
+    return statusOfRun([&] { return run(argc, argv); },
+                       [](const std::string& reason) { std::cerr << applicationName << ": " << reason << '\n'; });
 }

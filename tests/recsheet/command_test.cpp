@@ -33,19 +33,24 @@ TEST_F(ImportCommand, FailuresAreReportedAndTheRowsReadStay)
     struct Case {
         std::string document;
         std::string status;
-        bool logged; // the status is also the last log line
+        std::string logged; // the last log line
     };
     const Case cases[] = {
-        {"<?xml version=\"1.0\"?><other/>", "Error: xml syntax error: MeasurementSession tag expected", true},
-        {"not xml", "Error during import", false},
+        {"<?xml version=\"1.0\"?><other/>", "Error: xml syntax error: MeasurementSession tag expected",
+         "Error: xml syntax error: MeasurementSession tag expected"},
+        // Errors that are no text of the import's own: the reason in the log, a short status.
+        {"not xml", "Error during import",
+         "Error during import: XML parse error: not an xml document" + texts::brokenAt(0)},
+        {"<?xml version=\"1.0\"?><zdat><samples><row>1 & 2</row></samples></zdat>", "Error during import",
+         "Error during import: XML parse error: malformed entity reference" + texts::brokenAt(43)},
         {"<?xml version=\"1.0\"?><zdat><structure><data name=\"x\" type=\"0x51\"/></structure></zdat>",
-         "Error during import", false},
+         "Error during import", "Error during import: bad lexical cast"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
         ImportCommand::run(c.document);
         EXPECT_EQ(t.log.status, c.status);
-        EXPECT_EQ(t.log.lines.back() == c.status, c.logged);
+        EXPECT_EQ(t.log.lines.back().substr(0, c.logged.size()), c.logged);
         EXPECT_FALSE(t.progress.shown);
     }
 }

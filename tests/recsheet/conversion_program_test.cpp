@@ -59,6 +59,7 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
 {
     const std::string good = file("good.zdat", tenRowsOfThree());
     const std::string broken = file("broken.zdat", "<?xml version=\"1.0\"?><other/>");
+    const std::string same = file("same.csv", tenRowsOfThree());
     const std::string strayAmpersand =
         file("stray.zdat", "<?xml version=\"1.0\"?><zdat><samples><row>1 & 2</row><row>3</row></samples></zdat>");
     struct Case {
@@ -79,6 +80,8 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
          1,
          {"recsheet: Error during conversion: XML parse error: malformed entity reference; the broken part of the "
           "document begins at byte 43\n"}},
+        // Refused before anything is read: nothing on the progress of an import.
+        {{same, same}, 1, {"recsheet: the output file " + same + " is the input file " + same}},
         {{dir / "nope.zdat", dir / "out.xls"},
          1,
          {"recsheet: the conversion was stopped after an import failed: unable to open input file " +
@@ -91,8 +94,9 @@ TEST_F(Program, FailuresExitWithTheReasonOnStandardError)
         for (const std::string& text : c.said)
             EXPECT_THAT(r.out, HasSubstr(text));
     }
-    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"broken.zdat", "good.zdat", "stray.zdat"}))
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"broken.zdat", "good.zdat", "same.csv", "stray.zdat"}))
         << "no output, no leftovers";
+    EXPECT_EQ(bytesOf(same), tenRowsOfThree());
 }
 
 // A limit on the size of the files the program writes: the write that meets it fails, and

@@ -1,11 +1,13 @@
 #include "export_support.h"
 
 #include "recsheet/core/CommandLine.h"
+#include "recsheet/core/ExitStatus.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -108,7 +110,6 @@ TEST_F(Conversion, FailuresEndTheRunWithTheirReason)
     const Case cases[] = {
         // Not an error text: no question, the run ends.
         {{notXml, good}, "out.xls", "Error during conversion", "Error during conversion: ", false},
-        // The output's extension is looked at once everything is imported.
         {{good}, "out.txt", "Error: unsupported file extension", "unsupported file extension", false},
         {{good}, "missing/out.csv", "Error: unable to open output file", "unable to open output file", false},
     };
@@ -119,10 +120,66 @@ TEST_F(Conversion, FailuresEndTheRunWithTheirReason)
         EXPECT_FALSE(t.converter.convertFiles(c.inputs, dir / c.output));
         EXPECT_EQ(t.log.status, c.status);
         EXPECT_THAT(t.converter.failure, HasSubstr(c.failure));
+        EXPECT_THAT(t.log.lines.back(), HasSubstr(c.failure)) << "the reason is in the log";
         EXPECT_EQ(t.questions.asked.empty(), !c.asked);
         EXPECT_FALSE(t.progress.shown);
     }
-    EXPECT_EQ(t.converter.dpSession.rows.size(), 10u) << "all inputs are imported before the name is refused";
+}
+
+// An output that is one of the inputs, by any path or link, is refused before anything is read
+// or written; so is one whose type the export does not take. Other files of the same name or
+// contents are not inputs.
+TEST_F(Conversion, AnOutputThatIsAnInputOrOfNoTypeIsRefusedBeforeTheImport)
+{
+    namespace fs = boost::filesystem;
+    const std::string recording = tenRowsOfThree();
+    const std::string same = file("same.csv", recording);
+    const std::string other = file("other.zdat", rowsOfOneFloat(2));
+    fs::create_hard_link(same, dir / "hard.csv");
+    fs::create_symlink(same, dir / "link.csv");
+    file("upper.CSV", recording);
+    fs::create_symlink(dir / "upper.CSV", dir / "upper-link.zdat");
+    file("copy.csv", recording);
+    fs::create_directory(dir / "elsewhere");
+    struct Case {
+        std::vector<std::string> inputs;
+        std::string output;
+        std::string failure; // "" when the conversion goes ahead
+    };
+    const Case cases[] = {
+        {{other, same}, same, "the output file " + same + " is the input file " + same + ": it would be overwritten"},
+        {{other, same}, dir / "./same.csv", "is the input file " + same},
+        {{same}, "../same.csv", "is the input file " + same},
+        {{same}, dir / "hard.csv", "the output file " + dir / "hard.csv" + " is the input file " + same},
+        {{same}, dir / "link.csv", "is the input file " + same},
+        {{dir / "link.csv"}, same, "is the input file " + dir / "link.csv"},
+        {{dir / "upper-link.zdat"}, dir / "upper.CSV", "is the input file"},
+        {{same}, dir / "out.txt", "unsupported file extension"},
+        {{same}, dir / "same", "unsupported file extension"},
+        {{same}, dir / "copy.csv", ""},
+        {{same}, dir / "elsewhere/same.csv", ""},
+        {{same}, dir / "new.XLS", ""},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(dir / "elsewhere");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        t.converter.dpSession = DpSession();
+        t.log.lines.clear();
+        const bool written = t.converter.convertFiles(c.inputs, c.output);
+        EXPECT_EQ(written, c.failure.empty()) << t.converter.failure;
+        EXPECT_THAT(t.converter.failure, HasSubstr(c.failure));
+        if (!written) {
+            EXPECT_EQ(t.log.lines, std::vector<std::string>{"Error: " + t.converter.failure}) << "nothing was read";
+            EXPECT_EQ(t.log.status, "Error: " + t.converter.failure);
+        }
+        EXPECT_EQ(bytesOf(same), recording);
+        EXPECT_EQ(bytesOf(dir / "upper.CSV"), recording);
+    }
+    fs::current_path(before);
+    EXPECT_EQ(bytesOf(dir / "copy.csv").substr(0, 13), "Time,:a,:b,:c") << "a copy is another file";
+    EXPECT_TRUE(fs::exists(dir / "elsewhere/same.csv"));
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 
 TEST_F(Conversion, ExportCommandReportsInTheStatusLine)
@@ -176,6 +233,29 @@ TEST_F(Conversion, CommandLineArgumentsAndExitStatus)
 
     EXPECT_EQ(proposedOutputName("/data/run.1/log.zdat", "/home/u/Documents"), "/home/u/Documents/log.xls");
     EXPECT_EQ(proposedOutputName("noextension", "/docs"), "/docs/noextension.xls");
+}
+
+// Whatever leaves the program's run fails the program, reported; the run's own status stays.
+TEST(ExitStatus, AnExceptionThatLeavesTheRunFailsTheProgram)
+{
+    struct Case {
+        std::function<int()> run;
+        int status;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {[] { return 0; }, 0, ""},
+        {[] { return 2; }, 2, ""},
+        {[]() -> int { throw std::runtime_error("no memory for the table"); }, 1, "no memory for the table"},
+        {[]() -> int { throw std::string("unable to open output file"); }, 1, "unable to open output file"},
+        {[]() -> int { throw 42; }, 1, unknownFailure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::vector<std::string> reports;
+        EXPECT_EQ(statusOfRun(c.run, [&](const std::string& reason) { reports.push_back(reason); }), c.status);
+        EXPECT_EQ(reports, c.reported.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reported});
+    }
 }
 
 } // namespace

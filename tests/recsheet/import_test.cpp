@@ -548,6 +548,61 @@ TEST_F(ZdatImport, FilesThatCannotBeOpenedOrHoldNoDocument)
     }
 }
 
+// A UTF-8 byte-order mark that an editor put in front of a recording: the same rows, and the
+// bytes that the log and the errors name still count from the start of the file. A mark
+// anywhere else is no XML.
+TEST(ZdatByteOrderMark, AMarkAtTheStartIsPassedOver)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string document = serverDocument();
+    ImportFixture plain;
+    plain.import(document);
+    ImportFixture marked;
+    marked.import(mark + document);
+    EXPECT_EQ(marked.rowTexts(), plain.rowTexts());
+    EXPECT_EQ(marked.session().localTime, plain.session().localTime);
+    EXPECT_EQ(marked.t.log.lines.back(), texts::importedRows(3, marked.dir / "doc.zdat"));
+
+    const std::size_t cut = document.rfind("<row") + 3;
+    ImportFixture cutShort;
+    try {
+        cutShort.import(mark + document.substr(0, cut));
+    } catch (const std::string& e) {
+        ADD_FAILURE() << e;
+    }
+    EXPECT_EQ(cutShort.t.log.lines.at(1), texts::documentEndsEarly(std::int64_t(mark.size() + cut), 2));
+
+    const std::size_t rowEnd = document.rfind("</row>");
+    const std::string broken = document.substr(0, rowEnd) + " & " + document.substr(rowEnd);
+    ImportFixture brokenAfterMark;
+    try {
+        brokenAfterMark.import(mark + broken);
+        ADD_FAILURE() << "imported";
+    } catch (const movra::xml::failure& e) {
+        EXPECT_NE(std::string(e.what()).find(texts::brokenAt(std::int64_t(mark.size() + broken.find('&')))),
+                  std::string::npos)
+            << e.what();
+    }
+
+    const std::size_t afterDeclaration = document.find("?>") + 2;
+    for (const std::string& misplaced :
+         {mark + mark + document, " " + mark + document, mark.substr(0, 2) + document, mark,
+          document.substr(0, afterDeclaration) + mark + document.substr(afterDeclaration)}) {
+        SCOPED_TRACE(misplaced.substr(0, 8));
+        ImportFixture f;
+        bool failed = false;
+        try {
+            f.import(misplaced);
+        } catch (const movra::xml::failure&) {
+            failed = true;
+        } catch (const std::string&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(f.session().rows.empty());
+    }
+}
+
 // A download that broke off: everything up to the last whole row is there.
 TEST(ZdatCutShort, WholeRowsBeforeTheCutAreImported)
 {

@@ -106,7 +106,10 @@ TEST_F(MainWindow, ErrorsGoToStatusAndLog)
 
     importFile("not xml at all");
     EXPECT_EQ(status(), "Error during import");
-    EXPECT_EQ(logLines().size(), 1) << "only the importer's first line";
+    EXPECT_EQ(logLines().size(), 2);
+    EXPECT_EQ(logLines().last(), "Error during import: XML parse error: not an xml document; the broken part of the "
+                                 "document begins at byte 0")
+        << "the reason in the log";
 }
 
 TEST_F(MainWindow, AbortDuringImportKeepsTheRowsRead)
