@@ -45,15 +45,6 @@ std::optional<std::string> runSaveDialog(QFileDialog* dialog)
     return fileNameBytes(dialog->selectedFiles().first());
 }
 
-// Qt's own dialogs, so that they look and behave the same on every desktop (and can be
-// driven without one).
-QFileDialog* newFileDialog(QWidget* parent)
-{
-    auto* dialog = new QFileDialog(parent);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    return dialog;
-}
-
 } // namespace
 
 TFormMain::TFormMain(Progress& progress, Questions& questions, bool commandLine, QWidget* parent)
@@ -79,10 +70,11 @@ TFormMain::TFormMain(Progress& progress, Questions& questions, bool commandLine,
     StatusPanel = new ElidedLabel(ElidedLabel::Ellipsis::Message, this);
     statusBar()->addWidget(StatusPanel, 1);
 
-    OpenDialog = newFileDialog(this);
+    OpenDialog = new FileDialog(this);
     OpenDialog->setFileMode(QFileDialog::ExistingFiles);
     OpenDialog->setNameFilter(openFilter);
-    SaveDialog = newFileDialog(this);
+    SaveDialog = new FileDialog(this);
+    SaveDialog->setWrittenSuffixes({defaultOutputSuffix, csvSuffix});
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setNameFilters(saveFilters);
     SaveDialog->setDefaultSuffix(defaultOutputSuffix);
@@ -164,18 +156,19 @@ void TFormMain::MenuConvertClick()
 
 void TFormMain::SaveDialogTypeChange(const QString& filter)
 {
-    // The chosen type gives the extension of a name typed without one, whatever the box held
-    // when the type changed.
+    // The chosen type gives the extension of a name typed without one of the written types,
+    // whatever the box held when the type changed.
     const QString suffix = suffixOfType(filter);
     SaveDialog->setDefaultSuffix(suffix);
     QLineEdit* box = fileNameBox(SaveDialog);
-    if (box == nullptr || box->text().isEmpty())
+    const QString name = SaveDialog->takeNameAtTypeChange().value_or(box != nullptr ? box->text() : QString());
+    if (box == nullptr || name.isEmpty())
         return;
-    const QString name = box->text();
-    const QFileInfo info(name);
-    const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - info.suffix().size() - 1);
+    // Only a written type's extension is replaced: in "run.2026-12-14" the dot is part of the name.
+    const QString suffixNow = QFileInfo(name).suffix();
+    const QString base = SaveDialog->hasWrittenSuffix(name) ? name.left(name.size() - suffixNow.size() - 1) : name;
     const QString renamed = base + "." + suffix;
-    if (renamed != name)
+    if (renamed != box->text())
         box->setText(renamed);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ElidedLabel.h"
+#include "FileDialog.h"
 #include "recsheet/core/Converter.h"
 #include "recsheet/core/Interfaces.h"
 
@@ -10,7 +11,6 @@
 #include <string>
 
 class QAction;
-class QFileDialog;
 class QMenu;
 class QPlainTextEdit;
 
@@ -37,8 +37,8 @@ public:
     QAction* MenuExit;
     QPlainTextEdit* Memo1;    // the log
     ElidedLabel* StatusPanel; // panel 0 of the status bar
-    QFileDialog* OpenDialog;
-    QFileDialog* SaveDialog;
+    FileDialog* OpenDialog;
+    FileDialog* SaveDialog;
 
     // The command line's save dialog for a single input: the proposed output in the user's
     // documents folder; nothing when the user cancels.

@@ -288,6 +288,16 @@ TEST(Desktop, TheChosenTypeDecidesTheExtensionOfATypedName)
         {"a name with the Excel extension, then the CSV type chosen",
          {{{Step::Type, "data.xls"}, {Step::Choose, csvType}}},
          {"data.csv"}},
+        // A dot in a name is no type unless what follows it is one of the written types.
+        {"a name with a dot, the CSV type chosen",
+         {{{Step::Choose, csvType}, {Step::Type, "run.2026-12-14"}}},
+         {"run.2026-12-14.csv"}},
+        {"a name with a dot, then the CSV type chosen",
+         {{{Step::Type, "run.2026-12-14"}, {Step::Choose, csvType}}},
+         {"run.2026-12-14.csv"}},
+        {"a name with a dot, the Excel type as it stands", {{{Step::Type, "run.2026-12-14"}}}, {"run.2026-12-14.xls"}},
+        {"a name with another type's extension", {{{Step::Type, "out.txt"}}}, {"out.txt.xls"}},
+        {"a written type's extension in upper case", {{{Step::Type, "DATA.CSV"}}}, {"DATA.CSV"}},
     };
     for (const TypeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,6 +356,38 @@ TEST(Desktop, ImportExportAndConvert)
     EXPECT_TRUE(w.written("both.csv"));
     EXPECT_FALSE(w.progress.isVisible());
     EXPECT_TRUE(window.isEnabled());
+}
+
+// The open and save dialogs lie on the screen whole, their name box, type list and buttons
+// included, also on a small screen with a large font or scaled windows.
+TEST(FileDialogsOnDesktop, OpenAndSaveFitTheScreen)
+{
+    DesktopWindow w;
+    for (FileDialog* dialog : {w.window.OpenDialog, w.window.SaveDialog}) {
+        SCOPED_TRACE(dialog == w.window.OpenDialog ? "open" : "save");
+        bool seen = false;
+        whenShown(dialog, [&](QFileDialog* d) {
+            seen = true;
+            const QRect screen = d->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(d->frameGeometry()))
+                << d->frameGeometry().width() << "x" << d->frameGeometry().height() << " on " << screen.width() << "x"
+                << screen.height();
+            std::vector<QWidget*> parts{nameBox(d), d->findChild<QComboBox*>("fileTypeCombo")};
+            for (QPushButton* button : d->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    parts.push_back(button);
+            for (QWidget* part : parts) {
+                ASSERT_NE(part, nullptr);
+                const QRect onScreen(part->mapToGlobal(QPoint(0, 0)), part->size());
+                EXPECT_TRUE(screen.contains(onScreen))
+                    << part->objectName().toStdString() << " " << part->metaObject()->className();
+                EXPECT_TRUE(QRect(QPoint(0, 0), d->size()).contains(QRect(part->mapTo(d, QPoint(0, 0)), part->size())));
+            }
+            d->reject();
+        });
+        dialog->exec();
+        EXPECT_TRUE(seen);
+    }
 }
 
 // The window closed from its title bar: the program ends, but not while a command runs (its

@@ -104,6 +104,9 @@ TEST_F(ExportWindow, ChangingTheTypeChangesTheExtensionOfTheName)
         {"report.xls", csv, "report.csv", "csv"},
         {"report", csv, "report.csv", "csv"},
         {"report.csv", excel, "report.xls", "xls"},
+        {"REPORT.XLS", csv, "REPORT.csv", "csv"},
+        {"run.2026-12-14", csv, "run.2026-12-14.csv", "csv"},
+        {"out.txt", excel, "out.txt.xls", "xls"},
         {"", csv, "", "csv"},
         {"", excel, "", "xls"},
     };
