@@ -11,6 +11,8 @@ foreach(tool desktop-file-validate gio)
   endif()
 endforeach()
 file(REMOVE_RECURSE ${STAGE})
+# The entry that installs once wrote into the build tree, left there by an older build.
+file(REMOVE ${BUILD_DIR}/recsheet/ui/recsheet.desktop)
 
 # install_converter(PREFIX DESTDIR-SETTING): `cmake --install` of the component below PREFIX,
 # with DESTDIR set by `cmake -E env` (--unset=DESTDIR or DESTDIR=FOLDER).
@@ -111,5 +113,39 @@ file(GLOB_RECURSE live_files LIST_DIRECTORIES true RELATIVE ${live} ${live}/*)
 list(SORT live_files)
 if(NOT live_files STREQUAL "share;share/applications;share/mime;share/mime/packages")
   message(FATAL_ERROR "a staged install changed the prefix ${live}: ${live_files}")
+endif()
+
+# Staged installs to different prefixes at once, as package builds run side by side: each
+# entry names the program of its own prefix. The installs of a round start together.
+set(parallel 8)
+set(rounds 3)
+foreach(round RANGE 1 ${rounds})
+  set(script "")
+  foreach(i RANGE 1 ${parallel})
+    file(REMOVE_RECURSE ${STAGE}/parallel${i})
+    string(APPEND script "DESTDIR='${STAGE}/parallel${i}' '${CMAKE_COMMAND}' --install '${BUILD_DIR}' "
+                         "--component converter --prefix /opt/prefix${i} >/dev/null || echo 'install ${i} failed' & ")
+  endforeach()
+  execute_process(COMMAND sh -c "${script} wait" OUTPUT_VARIABLE failures)
+  if(failures)
+    message(FATAL_ERROR "round ${round}: ${failures}")
+  endif()
+  foreach(i RANGE 1 ${parallel})
+    check_installed("${STAGE}/parallel${i}" /opt/prefix${i} "Exec=/opt/prefix${i}/bin/recsheet %f")
+  endforeach()
+endforeach()
+
+# No install wrote into the build tree (the manifests that cmake --install itself writes
+# apart): a staged install touches nothing outside its stage.
+file(GLOB_RECURSE desktop_files ${BUILD_DIR}/*.desktop)
+set(written)
+foreach(file ${desktop_files})
+  string(FIND "${file}" "${STAGE}/" in_stage)
+  if(NOT in_stage EQUAL 0)
+    list(APPEND written ${file})
+  endif()
+endforeach()
+if(written)
+  message(FATAL_ERROR "an install wrote into the build tree: ${written}")
 endif()
 file(REMOVE_RECURSE ${STAGE})
