@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Protocol;
@@ -102,8 +103,11 @@ public:
     void requestUpdates(const std::vector<std::string>& itemIds);
     void requestUpdateByPath(const std::string& path);
     void requestUpdatesByPath(const std::vector<std::string>& paths);
-    // Stores the value text and marks it for writing; a text that does not convert throws
-    // and stores nothing.
+    // Stores the value texts (item id, text) and marks them for writing, all or nothing: every
+    // text is converted and checked against its item first, and one that does not convert
+    // (boost::bad_lexical_cast) or that its item refuses (ValueRefused) throws before any
+    // value is stored or marked. Ids that name no item are passed over.
+    void setValues(const std::vector<std::pair<std::string, std::string>>& values);
     void setValue(const std::string& itemId, const std::string& text);
     // A recording row's values, as rowword/RowWords.h lays them out: the value texts joined by
     // blanks, "0" for an id that names no item.
@@ -112,7 +116,9 @@ public:
     void writeValues(movra::xml::oxmlbasestream& out, const std::vector<std::string>& itemIds);
     void writeLookup(movra::xml::oxmlbasestream& out, const std::string& path);
     void writeStructure(movra::xml::oxmlbasestream& out, bool valuesOnly);
-    // Reads a values-only configuration tree into the values and marks them for writing.
+    // Reads a values-only configuration tree into the values and marks them for writing, all
+    // or nothing: a document or a value that fails throws before any value is stored or
+    // marked. Elements of names that the tree does not have are passed over.
     void loadValues(movra::xml::ixmlbasestream& in);
     std::vector<std::string> resolveIds(const std::vector<std::string>& selections);
     // The `deviceStatus` element.
@@ -120,7 +126,11 @@ public:
 
     // Carry every byte marked for reading / writing to the device, frame by frame.
     void handleUpdateRequests();
-    void handleWriteRequests();
+    // True when the device answered every byte marked for writing. Otherwise (no link, a
+    // frame without an answer, a lost link, a short answer) the rest is not sent, and every
+    // byte still marked for writing is marked to be read instead, so that no value waits for
+    // a later write; the frames sent before the failure have reached the device.
+    bool handleWriteRequests();
     // One value by address; 0, 101 or 200.
     int readValueDirect(const EntryDescription& description, std::uint8_t* destination);
     int writeValueDirect(const EntryDescription& description, const std::uint8_t* source);

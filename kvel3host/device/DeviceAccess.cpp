@@ -8,6 +8,7 @@
 #include "movra/xml/nodewriter.h"
 #include "rowword/RowWords.h"
 #include "tree/RangeWalk.h"
+#include "tree/ValueWrites.h"
 
 #include "ktprot/LinkCommands.h"
 #include "ktprot/Protocol.h"
@@ -122,13 +123,20 @@ void Device::requestUpdatesByPath(const std::vector<std::string>& paths)
         requestUpdateByPath(path);
 }
 
-void Device::setValue(const std::string& itemId, const std::string& text)
+void Device::setValues(const std::vector<std::pair<std::string, std::string>>& values)
 {
     Lock lock(mutex);
-    if (FolderEntry* item = lookupId(itemId)) {
-        item->setValueString(text);
-        item->requestWrite();
+    ValueWrites writes;
+    for (const auto& [itemId, text] : values) {
+        if (FolderEntry* item = lookupId(itemId))
+            writes.add(*item, text);
     }
+    writes.apply();
+}
+
+void Device::setValue(const std::string& itemId, const std::string& text)
+{
+    setValues({{itemId, text}});
 }
 
 std::string Device::getValues(const std::vector<std::string>& itemIds)
@@ -184,9 +192,11 @@ void Device::loadValues(movra::xml::ixmlbasestream& in)
         throw movra::xml::failure("missing root folder");
     if (!root)
         throw movra::xml::failure("no root node");
-    root->loadValues(in, names);
+    ValueWrites writes;
+    root->loadValues(in, names, writes);
     if (!in.expect(movra::xml::endtag()))
         throw movra::xml::failure("missing closing tag");
+    writes.apply();
 }
 
 std::vector<std::string> Device::resolveIds(const std::vector<std::string>& selections)
@@ -238,10 +248,10 @@ void Device::handleUpdateRequests()
     });
 }
 
-void Device::handleWriteRequests()
+bool Device::handleWriteRequests()
 {
     Lock lock(mutex);
-    guardedExchange(std::cout, LinkOperation::writeRequests, [&](Protocol& link) -> int {
+    const int sent = guardedExchange(std::cout, LinkOperation::writeRequests, [&](Protocol& link) -> int {
         RangeWalk walk(RangeWalk::write);
         while (walk.pending(banks)) {
             link.beginFrame();
@@ -257,6 +267,11 @@ void Device::handleWriteRequests()
         }
         return Protocol::success;
     });
+    // A lost link has dropped the banks with their marks already.
+    unsigned unanswered = 0;
+    for (auto& [number, bank] : banks)
+        unanswered += bank.withdrawWrites();
+    return sent == Protocol::success && unanswered == 0;
 }
 
 // --- direct access ---

@@ -6,6 +6,7 @@
 #include "Multipart.h"
 #include "ParameterParts.h"
 #include "tree/ItemPaths.h"
+#include "tree/ValueWrites.h"
 
 #include "movra/xml/chars.h"
 #include "movra/xml/failure.h"
@@ -51,8 +52,36 @@ std::string quotedString(const std::string& text)
     return result + "\"";
 }
 
-// Loads the values of a configuration document into the device and sends them; false when
-// the document or a value failed.
+// The document as the reader takes it: a UTF-8 byte-order mark and blanks in front of it
+// dropped, and a declaration put in front of a document that has none, which the reader
+// needs.
+std::string readableDocument(std::string text)
+{
+    static const std::string byteOrderMark = "\xEF\xBB\xBF";
+    static const std::string declaration = "<?xml";
+    if (text.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+        text.erase(0, byteOrderMark.size());
+    text.erase(0, text.find_first_not_of(" \t\r\n"));
+    const bool declared = text.compare(0, declaration.size(), declaration) == 0 &&
+                          (text.size() == declaration.size() ||
+                           std::string(" \t\r\n?").find(text[declaration.size()]) != std::string::npos);
+    if (!declared)
+        text.insert(0, "<?xml version=\"1.0\"?>");
+    return text;
+}
+
+// Consumes the comments and processing instructions in front of the document's element.
+void skipProlog(movra::xml::ixmlstream& reader)
+{
+    for (const movra::xml::node* next = reader.peek();
+         next && (next->type() == movra::xml::code::comment || next->type() == movra::xml::code::instruction);
+         next = reader.peek())
+        reader.drop();
+}
+
+// Loads the values of a configuration document into the device and sends them; true only
+// when the device took every value. A document that is no configuration, a value that fails
+// and a device that is away or does not answer all load nothing.
 bool loadConfiguration(Device& device, const MultipartPart& file)
 {
     std::string text = file.text();
@@ -61,29 +90,40 @@ bool loadConfiguration(Device& device, const MultipartPart& file)
         traceConfigControlCharacter(std::cerr);
         return false;
     }
-    std::istringstream input(std::move(text));
+    if (!device.ensureConnected()) {
+        traceConfigNotConnected(std::cerr);
+        return false;
+    }
+    std::istringstream input(readableDocument(std::move(text)));
     movra::xml::ixmlstream reader(input);
     reader.skipComments = false;
     reader.normalizeWhitespace = true;
-    // An XML declaration at the start is consumed; the reader's failure here is not caught.
-    if (const movra::xml::node* first = reader.peek(); first && first->type() == movra::xml::code::document)
-        reader.drop();
     try {
+        if (const movra::xml::node* first = reader.peek(); first && first->type() == movra::xml::code::document)
+            reader.drop();
+        skipProlog(reader);
         movra::xml::attributemap attributes;
-        if (reader.expectTag("ventaro-config", attributes)) {
-            traceConfigParsing(std::cerr);
-            device.loadValues(reader);
-            traceConfigExpectingEnd(std::cerr);
-            const movra::xml::endtag end;
-            reader.expect(end);
-            traceConfigTransferring(std::cerr);
-            device.handleWriteRequests();
-            traceConfigTransferred(std::cerr);
+        if (!reader.expectTag("ventaro-config", attributes)) {
+            traceConfigNotConfiguration(std::cerr);
+            return false;
         }
+        traceConfigParsing(std::cerr);
+        device.loadValues(reader);
+        traceConfigExpectingEnd(std::cerr);
+        const movra::xml::endtag end;
+        reader.expect(end);
+        traceConfigTransferring(std::cerr);
+        if (!device.handleWriteRequests()) {
+            traceConfigTransferFailed(std::cerr);
+            return false;
+        }
+        traceConfigTransferred(std::cerr);
         return true;
     } catch (const movra::xml::failure& e) {
         traceConfigXmlError(std::cerr, e.what());
     } catch (const boost::bad_lexical_cast& e) {
+        traceConfigValueError(std::cerr, e.what());
+    } catch (const ValueRefused& e) {
         traceConfigValueError(std::cerr, e.what());
     } catch (...) {}
     return false;
@@ -135,10 +175,12 @@ void MeasureService::handleConfigUpload(HTTPRequestPtr& request, TCPConnectionPt
 
     // Loading and sending run under one hold of the device lock, so that no sample of a
     // recording can turn the values marked for writing into reads in between.
-    bool ok = true;
+    bool ok = false;
     if (configuration) {
         boost::recursive_mutex::scoped_lock locked(device.mutex);
         ok = loadConfiguration(device, *configuration);
+    } else {
+        traceConfigMissing(std::cerr);
     }
 
     // The target comes from the request: escaped, so it cannot leave the attribute.

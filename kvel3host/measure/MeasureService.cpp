@@ -15,6 +15,8 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <iostream>
+#include <stdexcept>
+#include <utility>
 
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
@@ -295,26 +297,28 @@ void MeasureService::handleWrite(HTTPRequestPtr& request, TCPConnectionPtr& conn
         Lock locked(device.mutex);
         device.ensureConnected();
         if (device.isConnected()) {
-            // A value text that does not convert throws from here: the request then gets the
-            // server-error page and no document.
+            std::vector<std::pair<std::string, std::string>> values;
             for (const std::string& part : parts) {
-                const std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
+                std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
                 if (pieces.size() == 2 && movra::xml::holdsForbiddenControl(pieces[1])) {
                     // No document could carry such a value afterwards.
                     traceWriteRefused(std::cerr, pieces[0]);
                 } else if (pieces.size() == 2) {
                     traceWrite(std::cerr, pieces[0], pieces[1]);
-                    device.setValue(pieces[0], pieces[1]);
+                    values.emplace_back(std::move(pieces[0]), std::move(pieces[1]));
                 } else {
                     traceWriteWithoutValue(std::cerr, part);
                 }
             }
-            device.handleWriteRequests();
-            if (device.isConnected()) {
-                for (const std::string& id : ids)
-                    device.requestUpdate(id);
-                device.handleUpdateRequests();
-            }
+            // All or nothing: a value that does not convert or that its item refuses throws
+            // before any is set, and a write the device did not take throws after it; the
+            // request then gets the server-error page and no document.
+            device.setValues(values);
+            if (!device.handleWriteRequests())
+                throw std::runtime_error(writeNotTakenText());
+            for (const std::string& id : ids)
+                device.requestUpdate(id);
+            device.handleUpdateRequests();
         }
         writeValueReply(device, reply, "write", ids);
     }

@@ -114,6 +114,11 @@ void traceWriteRefused(std::ostream& out, const std::string& id)
     traceLine(out, "write refused: [" + escapeControlBytes(id) + "] the value holds a control character");
 }
 
+std::string writeNotTakenText()
+{
+    return "the device did not take the values written";
+}
+
 void traceWriteWithoutValue(std::ostream& out, const std::string& part)
 {
     traceLine(out, "write without value: " + escapeControlBytes(part));
@@ -173,6 +178,26 @@ void traceConfigControlCharacter(std::ostream& out)
 void traceConfigValueError(std::ostream& out, const std::string& text)
 {
     traceAfterLineFeed(out, "Datapoint content ERROR: " + text);
+}
+
+void traceConfigMissing(std::ostream& out)
+{
+    traceAfterLineFeed(out, "no configuration file");
+}
+
+void traceConfigNotConfiguration(std::ostream& out)
+{
+    traceAfterLineFeed(out, "not a configuration");
+}
+
+void traceConfigNotConnected(std::ostream& out)
+{
+    traceAfterLineFeed(out, "device not connected");
+}
+
+void traceConfigTransferFailed(std::ostream& out)
+{
+    traceAfterLineFeed(out, "transferring data failed!");
 }
 
 void traceMultipartNoContentType(std::ostream& out)

@@ -53,6 +53,8 @@ std::string tracedAssignment(const std::string& name, const std::string& value);
 void traceWrite(std::ostream& out, const std::string& id, const std::string& value);
 void traceWriteRefused(std::ostream& out, const std::string& id);
 void traceWriteWithoutValue(std::ostream& out, const std::string& part);
+// What the server-error page of a write says when the device did not take its values.
+std::string writeNotTakenText();
 
 // security.xml: "<name> = <value>", the value of "password" masked.
 void traceSecurityParameter(std::ostream& out, const std::string& name, const std::string& value);
@@ -76,6 +78,13 @@ void traceConfigTransferred(std::ostream& out);
 void traceConfigXmlError(std::ostream& out, const std::string& text);
 void traceConfigControlCharacter(std::ostream& out);
 void traceConfigValueError(std::ostream& out, const std::string& text);
+// Uploads that load nothing: "\nno configuration file" (no part named "configfile"),
+// "\nnot a configuration" (its first element is no `ventaro-config`), "\ndevice not
+// connected", and "\ntransferring data failed!" when the device did not take every value.
+void traceConfigMissing(std::ostream& out);
+void traceConfigNotConfiguration(std::ostream& out);
+void traceConfigNotConnected(std::ostream& out);
+void traceConfigTransferFailed(std::ostream& out);
 
 // Multipart parsing. The Content-Type, in the upload's form: "\nno Content-Type",
 // "\ninvalid Content-Type", "\ndetected: '<item>'" for each item behind the type,

@@ -61,6 +61,18 @@ void Bank::markClean(unsigned address, unsigned count)
     mark(address, count, clean);
 }
 
+unsigned Bank::withdrawWrites()
+{
+    unsigned withdrawn = 0;
+    for (std::int32_t& state : state_) {
+        if (state == writeRequested) {
+            state = updateRequested;
+            ++withdrawn;
+        }
+    }
+    return withdrawn;
+}
+
 void Bank::writeData(const std::uint8_t* source, unsigned address, unsigned count)
 {
     if (!inside(address, count, data_.size())) {

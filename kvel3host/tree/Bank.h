@@ -34,6 +34,10 @@ public:
     void markUpdate(unsigned address, unsigned count);
     void markWrite(unsigned address, unsigned count);
     void markClean(unsigned address, unsigned count);
+    // Every byte still marked for writing is marked to be read instead, and the number of
+    // such bytes returned: after a write that did not reach the device, the image holds
+    // values the device may not have, and the next read brings back the device's own.
+    unsigned withdrawWrites();
 
     // Copies within bounds; an out-of-range copy is reported on standard output and
     // copies nothing. Neither changes a state.

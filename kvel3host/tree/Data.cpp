@@ -2,6 +2,7 @@
 
 #include "TreeTrace.h"
 #include "typecodes/TypeCodes.h"
+#include "ValueWrites.h"
 
 #include <boost/lexical_cast.hpp>
 
@@ -177,16 +178,16 @@ std::string joinElements(const Bank& bank, std::uint32_t offset, std::uint32_t c
     return result;
 }
 
-// Converts every token before storing any, so a bad token leaves the item unchanged.
+// The bytes of every token, converted before any is stored.
 template <class T>
-void storeElements(Bank& bank, std::uint32_t offset, std::uint32_t count, const std::string& text)
+std::vector<std::uint8_t> elementBytes(std::uint32_t count, const std::string& text)
 {
     const std::vector<std::string> tokens = splitAtBlanks(text);
     if (tokens.size() != count) {
         traceArrayWriteSizeMismatch(std::cerr);
-        return;
+        throw ValueRefused(arrayWriteSizeMismatchText());
     }
-    std::vector<unsigned char> bytes(std::size_t(count) * sizeof(T));
+    std::vector<std::uint8_t> bytes(std::size_t(count) * sizeof(T));
     for (std::uint32_t i = 0; i < count; ++i) {
         const T value = elementValue<T>(tokens[i]);
         if constexpr (std::is_same_v<T, bool>)
@@ -194,7 +195,7 @@ void storeElements(Bank& bank, std::uint32_t offset, std::uint32_t count, const 
         else
             std::memcpy(&bytes[i * sizeof(T)], &value, sizeof(T));
     }
-    bank.writeData(bytes.data(), offset, unsigned(bytes.size()));
+    return bytes;
 }
 
 } // namespace
@@ -229,32 +230,33 @@ std::string Data<unsigned char>::getValueString() const
 }
 
 template <class T>
-void Data<T>::setValueString(const std::string& text)
+std::vector<std::uint8_t> Data<T>::valueBytes(const std::string& text) const
 {
-    storeElements<T>(*bank, offset, count, text);
+    return elementBytes<T>(count, text);
 }
 
+// A text longer than the item is cut to it, as the device stores it; a shorter one is ended
+// by zero bytes.
 template <>
-void Data<unsigned char>::setValueString(const std::string& text)
+std::vector<std::uint8_t> Data<unsigned char>::valueBytes(const std::string& text) const
 {
     if (type == typecode::text) {
-        std::vector<unsigned char> bytes(count, 0);
+        std::vector<std::uint8_t> bytes(count, 0);
         std::copy_n(text.begin(), std::min<std::size_t>(text.size(), count), bytes.begin());
-        bank->writeData(bytes.data(), offset, count);
-    } else if (type == typecode::hex) {
-        const std::size_t digits = 2 * std::size_t(count);
-        if (text.size() > digits) {
-            traceHexWriteTooLong(std::cerr, digits, text.size());
-            return;
-        }
-        const std::string padded = std::string(digits - text.size(), '0') + text;
-        std::vector<unsigned char> bytes(count);
-        for (std::uint32_t i = 0; i < count; ++i)
-            bytes[i] = static_cast<unsigned char>(16 * hexDigit(padded[2 * i]) + hexDigit(padded[2 * i + 1]));
-        bank->writeData(bytes.data(), offset, count);
-    } else {
-        storeElements<unsigned char>(*bank, offset, count, text);
+        return bytes;
     }
+    if (type != typecode::hex)
+        return elementBytes<unsigned char>(count, text);
+    const std::size_t digits = 2 * std::size_t(count);
+    if (text.size() > digits) {
+        traceHexWriteTooLong(std::cerr, digits, text.size());
+        throw ValueRefused(hexWriteTooLongText(digits, text.size()));
+    }
+    const std::string padded = std::string(digits - text.size(), '0') + text;
+    std::vector<std::uint8_t> bytes(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(16 * hexDigit(padded[2 * i]) + hexDigit(padded[2 * i + 1]));
+    return bytes;
 }
 
 template class Data<bool>;

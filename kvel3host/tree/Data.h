@@ -9,11 +9,11 @@
 // 16- and 64-bit as unsigned; float with 9 and double with 17 significant digits. An
 // unsigned char item of type 0x11 is a zero-terminated text, of type 0x12 a hex string.
 //
-// setValueString converts every element before it stores any, so a text that does not
-// convert leaves the item unchanged; the conversion error (boost::bad_lexical_cast)
-// propagates. Floating elements are finite decimal numbers, as stream extraction reads them:
-// "nan" and "inf" do not convert. A wrong number of elements or an over-long hex text is reported on standard
-// error and changes nothing.
+// valueBytes converts every element of a text: an element that does not convert throws
+// boost::bad_lexical_cast. Floating elements are finite decimal numbers, as stream extraction
+// reads them: "nan" and "inf" do not convert. A wrong number of elements ("Array write size
+// mismatch") or an over-long hex text ("Error hex data write: ...") is traced on standard
+// error and throws ValueRefused. A text item takes any text, cut to its count of characters.
 template <class T>
 class Data : public FolderEntry {
 public:
@@ -21,14 +21,14 @@ public:
     ~Data() override;
 
     std::string getValueString() const override;
-    void setValueString(const std::string& text) override;
+    std::vector<std::uint8_t> valueBytes(const std::string& text) const override;
 };
 
 // Text (0x11) and hex (0x12) items.
 template <>
 std::string Data<unsigned char>::getValueString() const;
 template <>
-void Data<unsigned char>::setValueString(const std::string& text);
+std::vector<std::uint8_t> Data<unsigned char>::valueBytes(const std::string& text) const;
 
 extern template class Data<bool>;
 extern template class Data<unsigned char>;

@@ -47,7 +47,7 @@ void Folder::writeStructure(movra::xml::oxmlbasestream& out, const std::vector<s
 // A `folder` element loads only into a child folder and a `data` element only into a child
 // item; a mismatched element is skipped like an unknown name, so that the document's
 // nesting and the tree's never drift apart.
-void Folder::loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>& names)
+void Folder::loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>& names, ValueWrites& writes)
 {
     movra::xml::attributemap attrs;
     for (;;) {
@@ -58,13 +58,13 @@ void Folder::loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::s
             traceLoadingFolder(std::cerr, name);
             FolderEntry* child = findChild(name, names);
             if (child && child->isFolder())
-                child->loadValues(in, names);
+                child->loadValues(in, names, writes);
             else
                 skipElement(in);
         } else if (in.expectTag("data", attrs)) {
             FolderEntry* child = findChild(nameAttribute(attrs), names);
             if (child && !child->isFolder())
-                child->loadValues(in, names);
+                child->loadValues(in, names, writes);
             else
                 in.skipContent();
             in.expect(movra::xml::endtag());

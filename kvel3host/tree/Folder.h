@@ -14,7 +14,8 @@ public:
     bool isFolder() const override;
     void writeStructure(movra::xml::oxmlbasestream& out, const std::vector<std::string>& names,
                         bool valuesOnly) const override;
-    void loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>& names) override;
+    void loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>& names,
+                    ValueWrites& writes) override;
     void writeLookup(movra::xml::oxmlbasestream& out, const std::string& path) const override;
     void requestUpdate() override;
     void requestWrite() override;

@@ -1,6 +1,7 @@
 #include "FolderEntry.h"
 
 #include "movra/xml/nodewriter.h"
+#include "ValueWrites.h"
 
 #include "movra/xml/ixmlbasestream.h"
 
@@ -39,7 +40,25 @@ std::string FolderEntry::getValueString() const
     return std::string();
 }
 
-void FolderEntry::setValueString(const std::string&) {}
+std::vector<std::uint8_t> FolderEntry::valueBytes(const std::string&) const
+{
+    return {};
+}
+
+void FolderEntry::storeBytes(const std::vector<std::uint8_t>& bytes)
+{
+    if (!bytes.empty())
+        bank->writeData(bytes.data(), offset, unsigned(bytes.size()));
+}
+
+void FolderEntry::setValueString(const std::string& text)
+{
+    try {
+        storeBytes(valueBytes(text));
+    } catch (const ValueRefused&) {
+        // traced by the item
+    }
+}
 
 bool FolderEntry::isFolder() const
 {
@@ -76,12 +95,14 @@ void FolderEntry::writeStructure(movra::xml::oxmlbasestream& out, const std::vec
         .end();
 }
 
-void FolderEntry::loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>&)
+void FolderEntry::loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>&, ValueWrites& writes)
 {
     std::string text;
     if (in.readText(text)) {
-        setValueString(text);
-        requestWrite();
+        writes.add(*this, text);
+    } else if (const movra::xml::node* next = in.peek(); next && next->type() == movra::xml::code::cdata) {
+        writes.add(*this, static_cast<const movra::xml::cdata*>(next)->content);
+        in.drop();
     } else {
         in.skipContent();
     }

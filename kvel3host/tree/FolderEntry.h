@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class ValueWrites;
+
 namespace movra {
 namespace xml {
 class oxmlbasestream;
@@ -32,15 +34,23 @@ public:
 
     // Elements joined by single blanks; the empty text for a folder.
     virtual std::string getValueString() const;
-    // Stores a value text; does not mark the item for writing.
+    // The bytes a value text stands for in the item's bank, converted and checked without
+    // storing anything: boost::bad_lexical_cast for an element that does not convert,
+    // ValueRefused (traced on standard error) for a text the item refuses. Nothing for a folder.
+    virtual std::vector<std::uint8_t> valueBytes(const std::string& text) const;
+    // Stores bytes that valueBytes gave; does not mark the item for writing.
+    void storeBytes(const std::vector<std::uint8_t>& bytes);
+    // Stores a value text; does not mark the item for writing. A text the item refuses is
+    // traced and changes nothing; one that does not convert throws and changes nothing.
     virtual void setValueString(const std::string& text);
     virtual bool isFolder() const;
     // Full structure form, or the values-only form of the device configuration document.
     virtual void writeStructure(movra::xml::oxmlbasestream& out, const std::vector<std::string>& names,
                                 bool valuesOnly) const;
-    // Reads this node's content of a values-only document; the caller has consumed the start
-    // tag and its attributes.
-    virtual void loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>& names);
+    // Reads this node's content of a values-only document into `writes`, setting nothing; the
+    // caller has consumed the start tag and its attributes. A value's text may be character
+    // data or one CDATA section.
+    virtual void loadValues(movra::xml::ixmlbasestream& in, const std::vector<std::string>& names, ValueWrites& writes);
     virtual void writeLookup(movra::xml::oxmlbasestream& out, const std::string& path) const;
     virtual void writeValue(movra::xml::oxmlbasestream& out) const;
     // Mark the item's bytes to be read from / written to the device.

@@ -41,14 +41,24 @@ void traceItemDecoded(std::ostream& out, int depth, int type, const std::string&
                        std::to_string(bankNumber));
 }
 
+std::string arrayWriteSizeMismatchText()
+{
+    return "Array write size mismatch";
+}
+
 void traceArrayWriteSizeMismatch(std::ostream& out)
 {
-    traceLine(out, "Array write size mismatch");
+    traceLine(out, arrayWriteSizeMismatchText());
+}
+
+std::string hexWriteTooLongText(std::size_t digits, std::size_t length)
+{
+    return "Error hex data write: size should be " + std::to_string(digits) + " is " + std::to_string(length);
 }
 
 void traceHexWriteTooLong(std::ostream& out, std::size_t digits, std::size_t length)
 {
-    traceLine(out, "Error hex data write: size should be " + std::to_string(digits) + " is " + std::to_string(length));
+    traceLine(out, hexWriteTooLongText(digits, length));
 }
 
 void traceLoadingFolder(std::ostream& out, const std::string& name)

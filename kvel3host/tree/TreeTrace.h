@@ -21,9 +21,11 @@ void traceItemDecoded(std::ostream& out, int depth, int type, const std::string&
 
 // "Array write size mismatch": a write of an array item brought another number of values.
 void traceArrayWriteSizeMismatch(std::ostream& out);
+std::string arrayWriteSizeMismatchText();
 
 // "Error hex data write: size should be DIGITS is LENGTH": a hex item's text is too long.
 void traceHexWriteTooLong(std::ostream& out, std::size_t digits, std::size_t length);
+std::string hexWriteTooLongText(std::size_t digits, std::size_t length);
 
 // "loading folder NAME": a folder element of an uploaded configuration is being read.
 void traceLoadingFolder(std::ostream& out, const std::string& name);

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -384,6 +386,43 @@ TEST_F(LongItem, WriteFramesCarryAtMost100PayloadBytes)
     EXPECT_EQ(frames[0], join({range(1, 0, 96), Bytes(96, 3)}));
     EXPECT_EQ(frames[1], join({range(1, 96, 4), Bytes(4, 3)}));
     EXPECT_EQ(other.model.read(1, 0, 100), Bytes(100, 3));
+}
+
+// A write whose second frame gets no answer: the first frame's bytes have reached the device
+// and the rest has not, the caller is told, and the unsent bytes wait for no later write but
+// are read back from the device instead.
+TEST(HalfWayWrite, IsReportedAndLeavesNothingToSend)
+{
+    EmulatedDevice other(flatDevice(1, 0x10, 100));
+    ASSERT_TRUE(other.device.ensureConnected());
+    const Bytes before = other.model.read(1, 0, 100);
+    int writeFrames = 0;
+    other.emulator.setHandler(0x50, [&](const kvel3emu::Request& request) -> std::optional<kvel3emu::Reply> {
+        if (writeFrames++ > 0)
+            return std::nullopt;
+        const Bytes& p = request.payload; // one range: bank, address, length, bytes
+        const Bytes data(p.begin() + 4, p.end());
+        other.model.write(p[0], unsigned(p[1]) << 8 | p[2], data);
+        return kvel3emu::Reply{0x41, data};
+    });
+    other.device.setValue("1", numbers(100, 3));
+    EXPECT_FALSE(other.device.handleWriteRequests());
+    Bytes expected(96, 3);
+    expected.insert(expected.end(), before.begin() + 96, before.end());
+    EXPECT_EQ(other.model.read(1, 0, 100), expected);
+    const std::vector<std::int32_t>& state = other.device.bankImages().at(1).state();
+    EXPECT_EQ(std::count(state.begin(), state.end(), Bank::writeRequested), 0);
+    EXPECT_EQ(std::count(state.begin(), state.end(), Bank::updateRequested), 4);
+
+    other.model.attach(other.emulator);
+    const std::size_t mark = other.emulator.frameCount();
+    EXPECT_TRUE(other.device.handleWriteRequests());
+    EXPECT_THAT(other.rangePayloads(0x50, mark), ElementsAre(Bytes{}));
+    other.device.handleUpdateRequests();
+    std::string held;
+    for (std::uint8_t byte : expected)
+        held += (held.empty() ? "" : " ") + std::to_string(int(std::int8_t(byte)));
+    EXPECT_EQ(other.device.getValues({"1"}), held);
 }
 
 TEST_F(LongItem, ALongerReplyFillsOnlyTheBytesItsFrameAskedFor)

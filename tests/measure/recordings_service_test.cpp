@@ -394,19 +394,24 @@ TEST(RecordingService, UploadedValuesReachTheDevice)
     EXPECT_EQ(
         rig.post("config/upload.xml", form({{"name=\"configfile\"", "<?xml version=\"1.0\"?><folder/>"}}), multipart)
             .body,
-        refreshTo("../success.html"));
+        refreshTo("../error.html")); // no configuration
     EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"configfile\"", configFile("1 2")}}), multipart).body,
-              refreshTo("../success.html")); // a wrong element count is only traced
+              refreshTo("../error.html")); // a wrong element count
     EXPECT_EQ(rig.post("config/upload.xml",
                        form({{"name=\"configfile\"", "<?xml version=\"1.0\"?><ventaro-config><data/>"}}), multipart)
                   .body,
               refreshTo("../error.html"));
-    EXPECT_EQ(
-        rig.post("config/upload.xml", form({{"name=\"success\"", "\"><script>alert(1)</script>"}}), multipart).body,
-        refreshTo("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
-    // No multipart body at all counts as success.
+    EXPECT_EQ(rig.post("config/upload.xml",
+                       form({{"name=\"configfile\"", configFile("18")},
+                             {"name=\"success\"", "\"><script>alert(1)</script>"}}),
+                       multipart)
+                  .body,
+              refreshTo("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_EQ(rig.post("config/upload.xml", form({{"name=\"error\"", "\"><script>alert(1)</script>"}}), multipart).body,
+              refreshTo("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"));
+    // No multipart body at all is no configuration.
     EXPECT_EQ(rig.post("config/upload.xml", "a=b", "application/x-www-form-urlencoded").body,
-              refreshTo("../success.html"));
+              refreshTo("../error.html"));
 }
 
 // Every item of a part's Content-Disposition is traced, empty ones included: a trailing ";"
@@ -414,14 +419,14 @@ TEST(RecordingService, UploadedValuesReachTheDevice)
 TEST(RecordingService, UploadTracesEveryContentDispositionItem)
 {
     ServiceRig rig;
-    const std::string body = "--frontier\r\nContent-Disposition: form-data; name=\"success\";\r\n\r\n../a.html\r\n"
+    const std::string body = "--frontier\r\nContent-Disposition: form-data; name=\"error\";\r\n\r\n../a.html\r\n"
                              "--frontier\r\nX-Other: 1\r\n\r\nz\r\n--frontier--\r\n";
     ::testing::internal::CaptureStderr();
     const HttpReply reply = rig.post("config/upload.xml", body, "multipart/form-data; boundary=frontier");
     const std::string trace = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(reply.body, refreshTo("../a.html"));
+    EXPECT_EQ(reply.body, refreshTo("../a.html")); // no configuration file
     EXPECT_THAT(trace, HasSubstr("\nContent-Disposition detected: 'form-data'"
-                                 "\nContent-Disposition detected: 'name=\"success\"'"
+                                 "\nContent-Disposition detected: 'name=\"error\"'"
                                  "\nContent-Disposition detected: ''"
                                  "\nContent-Disposition detected: ''"));
     EXPECT_EQ(countOf(trace, "Content-Disposition detected"), 4);

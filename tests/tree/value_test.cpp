@@ -1,4 +1,5 @@
 #include "tree/Data.h"
+#include "tree/ValueWrites.h"
 
 #include <boost/lexical_cast.hpp>
 
@@ -153,6 +154,10 @@ TEST(ValueText, WrongElementCountIsReportedAndChangesNothing)
         item.data.setValueString(text);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Array write size mismatch\n") << text;
         EXPECT_EQ(item.bytes(), Bytes(6, 0x2A));
+        // A write request is told, by the same words.
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(item.data.valueBytes(text), ValueRefused) << text;
+        testing::internal::GetCapturedStderr();
     }
 }
 
@@ -220,6 +225,14 @@ TEST(ValueText, HexItemsRefuseLongTextsAndNonDigits)
     testing::internal::CaptureStderr();
     item.data.setValueString("0a1b2");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error hex data write: size should be 4 is 5\n");
+    testing::internal::CaptureStderr();
+    try {
+        item.data.valueBytes("0a1b2");
+        ADD_FAILURE() << "a long hex text is refused";
+    } catch (const ValueRefused& e) {
+        EXPECT_STREQ(e.what(), "Error hex data write: size should be 4 is 5");
+    }
+    testing::internal::GetCapturedStderr();
     for (const char* text : {"0g", "12 4", "-1", "0x1", ":;"})
         EXPECT_THROW(item.data.setValueString(text), boost::bad_lexical_cast) << text;
     EXPECT_EQ(item.data.getValueString(), "1234");

@@ -1,5 +1,6 @@
 #include "tree/Data.h"
 #include "tree/Folder.h"
+#include "tree/ValueWrites.h"
 
 #include "movra/xml/attributemap.h"
 #include "movra/xml/failure.h"
@@ -8,6 +9,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -59,7 +61,8 @@ protected:
         return text.str();
     }
 
-    // Loads a values-only document into the tree, as the device does after the upload.
+    // Loads a values-only document into the tree and sets its values once all are read, as
+    // the device does after the upload.
     void load(const std::string& body)
     {
         std::istringstream text("<?xml version=\"1.0\"?>" + body);
@@ -67,8 +70,10 @@ protected:
         delete in.get();
         movra::xml::attributemap attrs;
         ASSERT_TRUE(in.expectTag("folder", attrs));
-        root->loadValues(in, names);
+        ValueWrites writes;
+        root->loadValues(in, names, writes);
         EXPECT_TRUE(in.expect(movra::xml::enddocument()));
+        writes.apply();
     }
 
     int state(const FolderEntry* item) const { return item->bank->state()[item->offset]; }
@@ -212,16 +217,51 @@ TEST_F(SampleTree, UnexpectedNodesFailLoading)
     }
 }
 
-TEST_F(SampleTree, ValueErrorsStopLoadingAndKeepWhatWasLoaded)
+// Reading a document sets nothing: a value that fails, before or after good ones, leaves
+// every item as it was and unmarked.
+TEST_F(SampleTree, AValueThatFailsLoadsNothing)
 {
-    EXPECT_THROW(load("<folder name=\"$DEVICE\"><data name=\"CNT\">7</data>"
-                      "<data name=\"TEMP\">warm</data><data name=\"ARR\">0 0 0 0 0 0 0 0</data></folder>"),
-                 boost::bad_lexical_cast);
-    EXPECT_EQ(cnt->getValueString(), "7");
+    const struct {
+        const char* body;
+        const char* failure;
+    } cases[] = {
+        {"<data name=\"CNT\">7</data><data name=\"TEMP\">warm</data>", "bad lexical cast"},
+        {"<data name=\"TEMP\">warm</data><data name=\"CNT\">7</data>", "bad lexical cast"},
+        {"<data name=\"CNT\">7</data><data name=\"ARR\">1 2 3</data>", "Array write size mismatch"},
+        {"<data name=\"CNT\">7</data><data name=\"RAW\">0a1b2</data>", "Error hex data write: size should be 4 is 5"},
+        {"<data name=\"CNT\">7</data><data name=\"CNT\">1<b/></data>", "unexpected node"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        try {
+            load(std::string("<folder name=\"$DEVICE\">") + c.body + "</folder>");
+            ADD_FAILURE() << c.body;
+        } catch (const std::exception& e) {
+            EXPECT_THAT(e.what(), ::testing::StartsWith(c.failure)) << c.body;
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(cnt->getValueString(), "-1") << c.body;
+        EXPECT_EQ(temp->getValueString(), "21.5") << c.body;
+        EXPECT_EQ(arr->getValueString(), "1 2 3 4 5 6 7 8") << c.body;
+        EXPECT_EQ(raw->getValueString(), "0a1b") << c.body;
+        for (const auto& entry : banks)
+            for (std::int32_t s : entry.second.state())
+                ASSERT_EQ(s, Bank::clean) << c.body;
+    }
+}
+
+// A value may come as a CDATA section, taken as it stands; a text longer than its item is cut
+// to the item, as the device stores it.
+TEST_F(SampleTree, CdataValuesAndLongTexts)
+{
+    load("<folder name=\"$DEVICE\"><data name=\"CNT\"><![CDATA[12]]></data>"
+         "<folder name=\"SYS\"><data name=\"NAME\"><![CDATA[a<b  c]]></data></folder></folder>");
+    EXPECT_EQ(cnt->getValueString(), "12");
+    EXPECT_EQ(name->getValueString(), "a<b  c");
     EXPECT_EQ(state(cnt), Bank::writeRequested);
-    EXPECT_EQ(temp->getValueString(), "21.5");
-    EXPECT_EQ(state(temp), Bank::clean);
-    EXPECT_EQ(arr->getValueString(), "1 2 3 4 5 6 7 8");
+    load("<folder name=\"$DEVICE\"><folder name=\"SYS\"><data name=\"NAME\">0123456789abcdefXYZ</data>"
+         "</folder></folder>");
+    EXPECT_EQ(name->getValueString(), "0123456789abcdef");
 }
 
 TEST_F(SampleTree, FindChildUsesTheFirstOccurrenceOfAName)
