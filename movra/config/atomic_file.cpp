@@ -144,16 +144,24 @@ std::error_code replaceFileAtomically(const std::string& path, const std::string
     if (path.empty())
         return std::make_error_code(std::errc::no_such_file_or_directory);
     const std::string target = resolveTarget(path);
+    struct stat old {};
+    const bool replaces = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // Its owner made it read-only: the rename would replace it all the same (and a
+    // privileged process could even write it), so the mode alone decides.
+    if (replaces && (old.st_mode & S_IWUSR) == 0)
+        return std::make_error_code(std::errc::permission_denied);
     std::string temporary;
     Descriptor file(createTemporary(target, temporary));
     if (file.get() < 0)
         return lastError();
 
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
-            // Only a privileged process may give a file away; the content matters more.
+    if (replaces) {
+        // Only a privileged process may give a file away; any owner may pass it to a group
+        // it belongs to.
+        if (::fchown(file.get(), old.st_uid, old.st_gid) != 0 && ::fchown(file.get(), -1, old.st_gid) != 0) {
+            // Neither is allowed here: the content matters more.
         }
+        // After the owner: a change of owner clears the set-id bits.
         ::fchmod(file.get(), old.st_mode & 07777);
     }
 

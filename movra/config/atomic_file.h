@@ -9,7 +9,9 @@ namespace movra::config {
 // Replaces the file at path by one holding exactly bytes, so that a reader sees either the
 // old content or the new, never a part: the bytes go to a temporary file in the same folder,
 // are flushed to the disk and the temporary file is renamed over path. An existing file keeps
-// its permissions and, where allowed, its owner; a symbolic link at path is written through.
+// its permissions and, where allowed, its owner and group; a symbolic link at path is written
+// through. An existing file without write permission for its owner is not replaced: the error
+// is permission_denied, also for a process that could write it.
 // Returns the error of the step that failed, with the old file untouched and no temporary file
 // left, or an empty code.
 std::error_code replaceFileAtomically(const std::string& path, const std::string& bytes);

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <grp.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -216,19 +218,78 @@ TEST(IniConfigBackend, ignoresNamesAndValuesHoldingLineEndsOrNul)
     EXPECT_EQ(reloaded(file), (IniSections{{"basic", {{"port", "8080"}}}}));
 }
 
-TEST(IniConfigBackend, saveReplacesTheFileAndKeepsItsMode)
+// A save replaces the file with one of the same mode; a file without write permission for its
+// owner stays byte for byte and the save fails, though the folder would let it be replaced
+// (and root could write it).
+TEST(IniConfigBackend, saveKeepsTheModeAndRefusesAFileItsOwnerMadeReadOnly)
 {
+    struct Case {
+        mode_t mode;
+        bool saved;
+    };
+    const Case cases[] = {
+        {0644, true}, {0640, true}, {0600, true}, {0200, true}, {0444, false}, {0464, false}, {0466, false},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream mode;
+        mode << std::oct << c.mode;
+        SCOPED_TRACE(mode.str());
+        ScratchDir dir;
+        const std::string file = dir / "server.ini";
+        const std::string old = "; mine\n[basic]\nport=1\n";
+        writeBytes(file, old);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        IniConfigBackend backend(file);
+        backend.setValue("basic/port", "2");
+        if (c.saved) {
+            backend.flush();
+            EXPECT_EQ(reloaded(file), (IniSections{{"basic", {{"port", "2"}}}}));
+        } else {
+            try {
+                backend.flush();
+                ADD_FAILURE() << "a read-only file was replaced";
+            } catch (const std::system_error& e) {
+                EXPECT_EQ(e.what(), "cannot save " + file + ": Permission denied");
+            }
+            EXPECT_EQ(readBytes(file), old);
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_THAT(folderEntries(dir.path()), ElementsAre("server.ini"));
+    }
+}
+
+// A server that is not the file's owner cannot give the new file away, but keeps the file's
+// group when it belongs to that group, as the installed service does with its group.
+TEST(IniConfigBackend, saveByAnotherUserKeepsTheGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t user = 54321;
+    constexpr gid_t ownGroup = 54321;
+    constexpr gid_t fileGroup = 54322;
     ScratchDir dir;
     const std::string file = dir / "server.ini";
     writeBytes(file, "[basic]\nport=1\n");
-    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    IniConfigBackend backend(file);
-    backend.setValue("basic/port", "2");
-    backend.flush();
+    ASSERT_EQ(::chown(file.c_str(), 0, fileGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const int status = exitStatusOf([&] {
+        const gid_t groups[] = {fileGroup};
+        if (::setgroups(1, groups) != 0 || ::setgid(ownGroup) != 0 || ::setuid(user) != 0)
+            ::_exit(2);
+        IniConfigBackend backend(file);
+        backend.setValue("basic/port", "2");
+        backend.flush();
+        ::_exit(0);
+    });
+    ASSERT_EQ(status, 0);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_THAT(folderEntries(dir.path()), ElementsAre("server.ini"));
+    EXPECT_EQ(st.st_uid, user);
+    EXPECT_EQ(st.st_gid, fileGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(reloaded(file), (IniSections{{"basic", {{"port", "2"}}}}));
 }
 

@@ -296,6 +296,41 @@ TEST_F(ConfigService, AFailedSaveLeavesTheFileAsItWasToTheEnd)
     }
 }
 
+// A server.ini that its owner made read-only is not replaced, though the folder would let the
+// server rename a new file over it: the save fails with its reason, and the file keeps its
+// bytes and mode to the end. A writable file is saved and keeps its mode.
+TEST_F(ConfigService, AFileItsOwnerMadeReadOnlyIsNotReplaced)
+{
+    struct Case {
+        fs::perms mode;
+        bool saved;
+    };
+    const Case cases[] = {{fs::owner_read | fs::owner_write | fs::group_read, true},
+                          {fs::owner_read | fs::group_read | fs::others_read, false}};
+    int expectedStarts = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved ? "writable" : "read-only");
+        server.reset();
+        const std::string handWritten = "; mine\n" + serverIni(port);
+        sandbox.writeFile("appdata/ombrel/kvel3/server.ini", handWritten);
+        fs::permissions(sandbox.iniFile(), c.mode);
+        server = std::make_unique<ServerRun>(sandbox, port);
+        waitForStart(++expectedStarts);
+        const HttpReply reply = HttpClient(port).post("/config", "device1=ttyUSB7");
+        if (c.saved) {
+            EXPECT_EQ(reply.status, 200u);
+            waitForStart(++expectedStarts);
+        } else {
+            EXPECT_EQ(reply.status, 500u);
+            EXPECT_THAT(reply.body, HasSubstr("The configuration was not saved, nothing was changed: cannot save " +
+                                              sandbox.iniFile().string() + ": Permission denied"));
+        }
+        server.reset();
+        EXPECT_EQ(ini(), c.saved ? serverIni(port, "ttyUSB7") : handWritten);
+        EXPECT_EQ(fs::status(sandbox.iniFile()).permissions(), c.mode);
+    }
+}
+
 // However many parts a body has, the trace shows the first ones, a count of the rest and
 // the changes among them, each part cut to a bounded length; the last part of an entry counts.
 TEST_F(ConfigService, ALongBodyIsTracedInBrief)
