@@ -64,6 +64,14 @@ private:
     bool holding_ = false;
 };
 
+// The service rig serving a HeldService.
+struct HeldRig {
+    std::unique_ptr<HeldService> made = std::make_unique<HeldService>();
+    HeldService& held = *made;
+    ServiceRig rig{std::move(made)};
+    unsigned port = rig.server->getPort();
+};
+
 pion::net::HTTPRequest request(const std::string& resource, const std::string& query, const std::string& body = {})
 {
     pion::net::HTTPRequest made;
@@ -120,10 +128,10 @@ TEST(MeasureTurns, WhatOnlyReads)
 // has gone: it passes unanswered.
 TEST(MeasureTurns, HalfClosedClients)
 {
-    auto service = std::make_unique<HeldService>();
-    HeldService& held = *service;
-    ServiceRig rig(std::move(service));
-    const unsigned port = rig.server->getPort();
+    HeldRig setup;
+    HeldService& held = setup.held;
+    ServiceRig& rig = setup.rig;
+    const unsigned port = setup.port;
     struct Case {
         const char* target;
         bool waits;
@@ -162,4 +170,49 @@ TEST(MeasureTurns, HalfClosedClients)
     }
     // The write was carried out.
     EXPECT_THAT(rig.get("update.xml?2").body, HasSubstr(R"(<data id="2">77</data>)"));
+}
+
+// A half-closed client's read that waited does not pass when a change follows it on its
+// connection: the read and the change are both answered, in order, and the change is done once.
+TEST(MeasureTurns, ChangesBehindAWaitingReadAreServedInOrder)
+{
+    HeldRig setup;
+    HeldService& held = setup.held;
+    ServiceRig& rig = setup.rig;
+    const unsigned port = setup.port;
+    struct Case {
+        const char* requests;
+        std::vector<const char*> answers; // a text of each answer, in order
+    };
+    const Case cases[] = {
+        {"GET /dev/update.xml?2 HTTP/1.1\r\nHost: x\r\n\r\nGET /dev/write.xml?2=78 HTTP/1.1\r\nHost: x\r\n\r\n",
+         {R"(<update><data id="2">)", R"(<data id="2">78</data>)"}},
+        {"GET /dev/update.xml?2 HTTP/1.1\r\nHost: x\r\n\r\nGET /dev/logger.xml?action=stop HTTP/1.1\r\nHost: x\r\n\r\n",
+         {R"(<update><data id="2">)", R"(<logger action="stop">)"}},
+        {"GET /dev/device.xml HTTP/1.1\r\nHost: x\r\n\r\nPOST /dev/write.xml HTTP/1.1\r\nHost: x\r\nContent-Length: "
+         "4\r\n\r\n2=79",
+         {"Content-Length: 0\r\n", R"(<data id="2">79</data>)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requests);
+        HttpClient client(port);
+        HttpClient holder(port);
+        holder.sendRaw("GET /dev/hold HTTP/1.0\r\n\r\n");
+        held.waitUntilHolding();
+        client.sendRaw(c.requests);
+        ASSERT_TRUE(waitForWaitingRequests(*rig.server, 1));
+        client.stopSending();
+        held.letGo();
+        EXPECT_EQ(holder.read().body, "held");
+        ASSERT_TRUE(client.heardWithin(std::chrono::seconds(30)));
+        const std::string reply = client.readToEnd();
+        std::size_t at = 0;
+        for (const char* answer : c.answers) {
+            const std::size_t found = reply.find(answer, at);
+            ASSERT_NE(found, std::string::npos) << answer << " in order in " << reply;
+            EXPECT_EQ(reply.find(answer, found + 1), std::string::npos) << answer << " once in " << reply;
+            at = found + 1;
+        }
+    }
+    EXPECT_THAT(rig.get("update.xml?2").body, HasSubstr(R"(<data id="2">79</data>)"));
 }

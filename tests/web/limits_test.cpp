@@ -123,6 +123,16 @@ int count(const std::string& text, const std::string& part)
     return found;
 }
 
+// A server with the echo service at /a and a gate at /gate.
+std::unique_ptr<WebServer> makeGatedServer(GateService*& gate)
+{
+    std::unique_ptr<WebServer> server = makeServer();
+    server->addService("/a", new EchoService);
+    gate = new GateService;
+    server->addService("/gate", gate);
+    return server;
+}
+
 class LimitsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -399,6 +409,66 @@ TEST(Turns, OnlyReadsThatWaitedPassWhenTheirClientStoppedSending)
     }
 }
 
+// A half-closed client may have sent more requests behind its waiting read, already in the
+// server's hands: the read passes only when all that follows it only reads too, since passing
+// closes the connection with the rest unread. Otherwise every request is served, in order.
+TEST(Turns, AWaitingReadPassesOnlyWhenNothingBehindItChangesSomething)
+{
+    struct Case {
+        const char* name;
+        const char* following;           // sent behind the subject's read, in the same segment
+        std::vector<std::string> served; // the query strings the gate serves for the subject's client
+        const char* reply_ends;          // how the subject's reply ends; "" for no reply at all
+    };
+    const Case cases[] = {
+        {"a read alone", "", {}, ""},
+        {"a read behind it", "GET /gate/x?next HTTP/1.1\r\n\r\n", {}, ""},
+        {"a resource no service has", "GET /none HTTP/1.1\r\n\r\n", {}, ""},
+        {"a change behind it", "GET /gate/change?next HTTP/1.1\r\n\r\n", {"subject", "next"}, "next"},
+        {"a read, then a change",
+         "GET /gate/x?next HTTP/1.1\r\n\r\nGET /gate/change?later HTTP/1.1\r\n\r\n",
+         {"subject", "next", "later"},
+         "later"},
+        {"a change with a body",
+         "POST /gate/change?next HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
+         {"subject", "next"},
+         "next"},
+        {"a request of another service, which does not say it only reads",
+         "GET /a/x HTTP/1.1\r\n\r\n",
+         {"subject"},
+         "x|"},
+        // What cannot be told is served as a change would be.
+        {"half a request head", "GET /gate/x?next HTTP/1.1\r\nHo", {"subject"}, "subject"},
+        {"a body cut short", "POST /gate/x?next HTTP/1.1\r\nContent-Length: 9\r\n\r\nabc", {"subject"}, "subject"},
+        {"no request", "junk\r\n\r\n", {"subject"}, "</html>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GateService* gate = nullptr;
+        std::unique_ptr<WebServer> server = makeGatedServer(gate);
+        const GateOpener opener{gate};
+        server->start();
+        const unsigned port = server->getPort();
+        HttpClient holder(port);
+        holder.sendRaw("GET /gate/x?holder HTTP/1.0\r\n\r\n");
+        gate->waitForEntered(1);
+        HttpClient subject(port);
+        subject.sendRaw(std::string("GET /gate/x?subject HTTP/1.1\r\n\r\n") + c.following);
+        ASSERT_TRUE(waitForWaitingRequests(*server, 1));
+        subject.stopSending();
+        gate->letGo();
+        EXPECT_EQ(holder.read().body, "holder");
+        ASSERT_TRUE(subject.heardWithin(std::chrono::seconds(30)));
+        const std::string reply = subject.readToEnd();
+        EXPECT_THAT(reply, EndsWith(c.reply_ends));
+        if (*c.reply_ends == '\0') {
+            EXPECT_EQ(reply, "");
+        }
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        EXPECT_EQ(std::vector<std::string>(gate->served.begin() + 1, gate->served.end()), c.served);
+    }
+}
+
 // After a stop, requests still waiting for their turn are dropped with their connections.
 TEST_F(LimitsTest, StopDropsRequestsWaitingForTheirTurn)
 {
@@ -469,10 +539,8 @@ TEST(BodyRate, OnlyABodyBehindTheRateAtTheLimitGivesWay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<WebServer> server = makeServer();
-        server->addService("/a", new EchoService);
-        auto* gate = new GateService;
-        server->addService("/gate", gate);
+        GateService* gate = nullptr;
+        std::unique_ptr<WebServer> server = makeGatedServer(gate);
         const GateOpener opener{gate};
         const auto ample = std::chrono::minutes(10);
         server->setTimeouts(ample, ample, ample);

@@ -1,6 +1,28 @@
 #include "pion/net/HTTPParser.hpp"
 
+#include <boost/beast/core/string.hpp>
+
 namespace pion::net {
+
+namespace http = boost::beast::http;
+
+bool HTTPParser::onlyChunkedCoding(const Parser& parser)
+{
+    bool seen = false;
+    for (const auto& field : parser.get()) {
+        if (field.name() != http::field::transfer_encoding)
+            continue;
+        boost::beast::string_view value = field.value();
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        if (seen || !boost::beast::iequals(value, "chunked"))
+            return false;
+        seen = true;
+    }
+    return !seen || parser.chunked();
+}
 
 HTTPRequestPtr HTTPParser::toRequest(Message&& message)
 {

@@ -27,6 +27,10 @@ struct HTTPParser {
         parser.body_limit(BODY_LIMIT);
     }
 
+    // Chunked is the only transfer coding the server decodes; with any other, where the body
+    // ends cannot be known, so the request cannot be read, nor anything after it.
+    static bool onlyChunkedCoding(const Parser& parser);
+
     // Null when the message cannot be served: its target is not a path beginning with "/".
     static HTTPRequestPtr toRequest(Message&& message);
 };

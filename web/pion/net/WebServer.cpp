@@ -3,6 +3,7 @@
 #include "pion/net/ErrorPage.hpp"
 #include "pion/net/HTTPParser.hpp"
 #include "pion/net/HTTPResponseWriter.hpp"
+#include "pion/net/PipelinedRequests.hpp"
 #include "pion/PionPlugin.hpp"
 
 #include <boost/asio/bind_executor.hpp>
@@ -176,26 +177,6 @@ void WebServer::readRequest(const TCPConnectionPtr& connection)
 }
 
 namespace {
-// Chunked is the only transfer coding the server decodes; with any other, where the body ends
-// cannot be known, so the request cannot be read, nor anything after it on the connection.
-bool onlyChunkedCoding(const HTTPParser::Parser& parser)
-{
-    bool seen = false;
-    for (const auto& field : parser.get()) {
-        if (field.name() != http::field::transfer_encoding)
-            continue;
-        boost::beast::string_view value = field.value();
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-            value.remove_suffix(1);
-        if (seen || !boost::beast::iequals(value, "chunked"))
-            return false;
-        seen = true;
-    }
-    return !seen || parser.chunked();
-}
-
 // The client went away (or the server closed the connection): nothing to answer.
 bool connectionLost(const boost::system::error_code& ec)
 {
@@ -226,7 +207,7 @@ void WebServer::onHeader(const std::shared_ptr<RequestState>& state, const boost
         return;
     }
     const auto& message = state->parser.get();
-    if (!onlyChunkedCoding(state->parser)) {
+    if (!HTTPParser::onlyChunkedCoding(state->parser)) {
         refuse(connection, HTTPTypes::RESPONSE_CODE_NOT_IMPLEMENTED, "Not Implemented",
                "The transfer coding of the request is not supported.");
         return;
@@ -334,12 +315,19 @@ void WebServer::handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connect
         [connection] { connection->close(); });
 }
 
-bool WebServer::passesUnanswered(const WebService& service, const HTTPRequest& request, TCPConnection& connection)
+bool WebServer::passesUnanswered(const WebService& service, const HTTPRequest& request, TCPConnection& connection) const
 {
     // The client has most likely given up while the request waited (a storm of them must not
     // hold the service for minutes); but one that only shut down its sending side looks the
-    // same and still waits for the answer, so only a request that changes nothing may pass.
-    return service.onlyReads(request) && connection.clientStoppedSending();
+    // same and still waits for the answer, so only a request that changes nothing may pass,
+    // and only when no request that changes something follows it on its connection: passing
+    // would close the connection with that one unread. Once the client has stopped sending,
+    // everything it sent behind this request is in the read buffer.
+    return service.onlyReads(request) && connection.clientStoppedSending() &&
+           onlyReadsFollow(connection.getReadBuffer().data(), [this](const HTTPRequest& following) {
+               const Binding binding = findService(following.getResource());
+               return !binding.service || binding.service->onlyReads(following); // none: the not-found page
+           });
 }
 
 void WebServer::callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection)

@@ -33,7 +33,8 @@ namespace pion::net {
 // its side of the stream or reset the connection meanwhile gives up its turn unserved: its
 // client has most likely gone. A client that only shut down its sending side looks the same,
 // so its read-only request gets no answer when it had to wait; a request that came to an idle
-// queue, or that changes something, is always served.
+// queue, that changes something, or that has behind it on its connection a request that
+// changes something or cannot be told (both are then served in order), is always served.
 class WebServer : public TCPServer {
 public:
     static constexpr std::size_t DEFAULT_BODY_MEMORY = 64 * 1024 * 1024;
@@ -93,7 +94,7 @@ private:
     void onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec);
     void handleRequest(HTTPRequestPtr& request, TCPConnectionPtr& connection);
     // Whether a request whose turn came after it waited passes without calling the service.
-    static bool passesUnanswered(const WebService& service, const HTTPRequest& request, TCPConnection& connection);
+    bool passesUnanswered(const WebService& service, const HTTPRequest& request, TCPConnection& connection) const;
     void callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection);
     void sendBadRequest(const TCPConnectionPtr& connection);
     void refuseBusy(const TCPConnectionPtr& connection);
