@@ -23,6 +23,7 @@
 using namespace pion::net;
 using namespace webtest;
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -256,6 +257,74 @@ TEST_F(LimitsTest, AStalledBodyIsGivenUpSoonerThanOneThatFlows)
     EXPECT_EQ(flowing.read().body, "flowing|" + std::string(pieces, 'f'));
     ASSERT_TRUE(stalled.heardWithin(std::chrono::seconds(30)));
     EXPECT_TRUE(stalled.closedByServer());
+}
+
+// A body must have come whole within its time after the head, however steadily it comes: one
+// that has not is answered "408 Request Timeout", though its client is still sending, and its
+// connection ends. A body that comes whole in time is served, and one that stalls before its
+// time is up is closed without a reply, as before.
+TEST(BodyTime, ABodyPastItsTimeIsAnsweredRequestTimeout)
+{
+    using std::chrono::milliseconds;
+    const milliseconds ample = std::chrono::minutes(10);
+    struct Case {
+        const char* name;
+        milliseconds body_time;
+        milliseconds stall;
+        std::size_t length; // announced
+        std::size_t sent;   // before the client stops sending pieces; it stays connected
+        unsigned status;    // 0: closed without a reply
+    };
+    constexpr std::size_t piece = 10;
+    const Case cases[] = {
+        {"steady, past its time", milliseconds(500), ample, 70000, 70000, 408},
+        {"steady, whole in its time", ample, ample, 200, 200, 200},
+        {"stalled before its time is up", ample, milliseconds(300), 200, 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<WebServer> server = makeServer();
+        server->addService("/a", new EchoService);
+        server->setTimeouts(ample, c.body_time, ample);
+        server->setBodyStallTimeout(c.stall);
+        server->start();
+        HttpClient uploader(server->getPort());
+        uploader.sendRaw("POST /a/body HTTP/1.1\r\nContent-Length: " + std::to_string(c.length) + "\r\n\r\n");
+        std::atomic<bool> stop{false};
+        std::thread sender([&] {
+            try {
+                for (std::size_t sent = 0; sent < c.sent && !stop; sent += piece) {
+                    uploader.sendRaw(std::string(piece, 'b'));
+                    std::this_thread::sleep_for(milliseconds(20)); // 500 bytes a second
+                }
+            } catch (const boost::system::system_error&) {
+                // the connection has ended
+            }
+        });
+        const bool heard = uploader.heardWithin(std::chrono::seconds(30));
+        if (c.status == 0) {
+            stop = true;
+            sender.join();
+            ASSERT_TRUE(heard);
+            EXPECT_EQ(uploader.readToEnd(), "");
+            continue;
+        }
+        try {
+            const HttpReply reply = uploader.read();
+            EXPECT_EQ(reply.status, c.status);
+            if (c.status == 408) {
+                EXPECT_FALSE(reply.keepAlive);
+                EXPECT_THAT(reply.body, HasSubstr("<title>408 Request Timeout</title>"));
+                EXPECT_TRUE(uploader.closedByServer());
+            } else {
+                EXPECT_EQ(reply.body, "body|" + std::string(c.length, 'b'));
+            }
+        } catch (const boost::system::system_error& e) {
+            ADD_FAILURE() << "no reply: " << e.what();
+        }
+        stop = true;
+        sender.join();
+    }
 }
 
 // Requests that a service runs one at a time wait in its queue, not on workers: far more of

@@ -324,6 +324,8 @@ TEST_F(WebServerTest, SlowClientLosesItsConnection)
     EXPECT_TRUE(header_client.closedByServer());
     HttpClient body_client(port);
     body_client.sendRaw("POST /a HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
+    // Its head was read: it hears why.
+    EXPECT_EQ(body_client.read().status, 408u);
     EXPECT_TRUE(body_client.closedByServer());
 }
 

@@ -22,6 +22,7 @@ struct HTTPTypes {
     static constexpr unsigned RESPONSE_CODE_FORBIDDEN = 403;
     static constexpr unsigned RESPONSE_CODE_NOT_FOUND = 404;
     static constexpr unsigned RESPONSE_CODE_METHOD_NOT_ALLOWED = 405;
+    static constexpr unsigned RESPONSE_CODE_REQUEST_TIMEOUT = 408;
     static constexpr unsigned RESPONSE_CODE_SERVER_ERROR = 500;
     static constexpr unsigned RESPONSE_CODE_NOT_IMPLEMENTED = 501;
     static constexpr unsigned RESPONSE_CODE_SERVICE_UNAVAILABLE = 503;
@@ -34,6 +35,7 @@ struct HTTPTypes {
     inline static const std::string RESPONSE_MESSAGE_FORBIDDEN = "Forbidden";
     inline static const std::string RESPONSE_MESSAGE_NOT_FOUND = "Not Found";
     inline static const std::string RESPONSE_MESSAGE_METHOD_NOT_ALLOWED = "Method Not Allowed";
+    inline static const std::string RESPONSE_MESSAGE_REQUEST_TIMEOUT = "Request Timeout";
     inline static const std::string RESPONSE_MESSAGE_SERVER_ERROR = "Server Error";
     inline static const std::string RESPONSE_MESSAGE_NOT_IMPLEMENTED = "Not Implemented";
     inline static const std::string RESPONSE_MESSAGE_SERVICE_UNAVAILABLE = "Service Unavailable";

@@ -42,6 +42,12 @@ void TCPConnection::closeOnStrand()
     socket_.close(ignored);
 }
 
+void TCPConnection::cancel()
+{
+    boost::system::error_code ignored;
+    socket_.cancel(ignored);
+}
+
 bool TCPConnection::clientStoppedSending()
 {
     if (!open_ || !socket_.is_open())
@@ -181,6 +187,12 @@ std::optional<TCPConnection::BodyProgress> TCPConnection::bodyProgress() const
 
 void TCPConnection::armTimer(std::chrono::milliseconds timeout)
 {
+    armTimer(timeout, nullptr);
+}
+
+void TCPConnection::armTimer(std::chrono::milliseconds timeout, std::function<void()> expired)
+{
+    expired_ = std::move(expired);
     deadline_ = (std::chrono::steady_clock::now() + timeout).time_since_epoch().count();
 }
 
@@ -194,8 +206,16 @@ void TCPConnection::expireIfDue(std::chrono::steady_clock::time_point now)
         return;
     // The operation may have finished (and disarmed) meanwhile: look again on the strand.
     boost::asio::dispatch(strand_, [self = shared_from_this(), due, now] {
-        if (due(now))
+        if (!due(now))
+            return;
+        if (self->expired_) {
+            self->disarmTimer();
+            const std::function<void()> expired = std::move(self->expired_);
+            self->expired_ = nullptr;
+            expired();
+        } else {
             self->closeOnStrand();
+        }
     });
 }
 

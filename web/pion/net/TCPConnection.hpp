@@ -51,6 +51,9 @@ public:
     bool clientStoppedSending();
     // Closes the socket; pending operations end with an error.
     void close();
+    // On the strand only: ends the pending operations with operation_aborted; the connection
+    // stays open.
+    void cancel();
     // The response is complete: the connection goes back to its server.
     void finish();
 
@@ -77,9 +80,11 @@ public:
     // On the strand only: after `timeout` the connection may be closed (see expireIfDue)
     // unless disarm comes first.
     void armTimer(std::chrono::milliseconds timeout);
+    // The same, but once the time is up `expired` runs on the strand in place of the close.
+    void armTimer(std::chrono::milliseconds timeout, std::function<void()> expired);
     void disarmTimer() { deadline_ = 0; }
-    // Called now and then by the server from any thread: closes the connection when its
-    // deadline has passed.
+    // Called now and then by the server from any thread: closes the connection (or runs what
+    // armTimer was given in its place) when its deadline has passed.
     void expireIfDue(std::chrono::steady_clock::time_point now);
 
     // Whether a response has been started for the request being handled, so that an error
@@ -137,6 +142,7 @@ private:
     std::atomic<std::chrono::steady_clock::rep> body_since_{0};     // 0: no body being read
     std::atomic<std::size_t> body_bytes_{0};
     std::chrono::milliseconds write_timeout_{60000};
+    std::function<void()> expired_; // on the strand only; none: the close
     boost::beast::flat_buffer read_buffer_;
     ConnectionHandler finished_;
     std::atomic<bool> open_{true};

@@ -20,11 +20,13 @@ namespace pion::net {
 
 namespace http = boost::beast::http;
 
-struct WebServer::RequestState {
+struct WebServer::RequestState : std::enable_shared_from_this<RequestState> {
     TCPConnectionPtr connection;
     HTTPParser::Parser parser;
     // When reading the body must have ended, however steadily it comes.
     std::chrono::steady_clock::time_point body_deadline;
+    // That time came before the whole body: the read was cut.
+    bool body_time_over = false;
 };
 
 WebServer::~WebServer()
@@ -253,10 +255,21 @@ void WebServer::readBody(const std::shared_ptr<RequestState>& state)
 
 void WebServer::armBodyTimer(RequestState& state)
 {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(state.body_deadline - std::chrono::steady_clock::now());
-    state.connection->armTimer(std::max(std::chrono::milliseconds(0),
-                                        std::min(left, std::chrono::milliseconds(body_stall_timeout_ms_.load()))));
+    const auto left = std::max(
+        std::chrono::milliseconds(0),
+        std::chrono::duration_cast<std::chrono::milliseconds>(state.body_deadline - std::chrono::steady_clock::now()));
+    const std::chrono::milliseconds stall(body_stall_timeout_ms_.load());
+    if (stall < left) {
+        state.connection->armTimer(stall);
+        return;
+    }
+    // The body's time runs out first: its client still hears why the request ends.
+    state.connection->armTimer(left, [weak = state.weak_from_this()] {
+        if (const std::shared_ptr<RequestState> cut = weak.lock()) {
+            cut->body_time_over = true;
+            cut->connection->cancel();
+        }
+    });
 }
 
 void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::system::error_code& ec)
@@ -266,7 +279,9 @@ void WebServer::onBody(const std::shared_ptr<RequestState>& state, const boost::
     connection->endBody();
     connection->setReading(false);
     if (ec || !connection->is_open() || !isListening()) {
-        if (state->parser.get().body().over_budget && connection->is_open()) {
+        if (state->body_time_over && connection->is_open() && isListening()) {
+            refuseTimedOut(connection);
+        } else if (state->parser.get().body().over_budget && connection->is_open()) {
             refuseBusy(connection);
         } else if (ec && !connectionLost(ec) && connection->is_open()) {
             sendBadRequest(connection);
@@ -364,6 +379,12 @@ void WebServer::refuseBusy(const TCPConnectionPtr& connection)
 {
     refuse(connection, HTTPTypes::RESPONSE_CODE_SERVICE_UNAVAILABLE, "Service Unavailable",
            "The server is receiving too many requests at the moment. Please try again later.");
+}
+
+void WebServer::refuseTimedOut(const TCPConnectionPtr& connection)
+{
+    refuse(connection, HTTPTypes::RESPONSE_CODE_REQUEST_TIMEOUT, "Request Timeout",
+           "The server did not receive the whole request in time.");
 }
 
 void WebServer::refuse(const TCPConnectionPtr& connection, unsigned code, const std::string& heading,

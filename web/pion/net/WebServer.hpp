@@ -38,6 +38,10 @@ namespace pion::net {
 class WebServer : public TCPServer {
 public:
     static constexpr std::size_t DEFAULT_BODY_MEMORY = 64 * 1024 * 1024;
+    // A request body must have come whole within this time after its head, however steadily
+    // it comes, since it holds its memory (and its connection) until then. One that has not is
+    // answered "408 Request Timeout" and its connection closed.
+    static constexpr std::chrono::seconds DEFAULT_BODY_TIME{60};
 
     class ServiceNotFoundException : public PionException {
     public:
@@ -61,7 +65,8 @@ public:
     void setServiceOption(const std::string& resource, const std::string& name, const std::string& value);
 
     // Waiting for a request's head (also between requests on a kept-alive connection), for its
-    // body, and for one write to the client; a client slower than that loses its connection.
+    // body (DEFAULT_BODY_TIME), and for one write to the client; a client slower than that loses
+    // its connection, one whose body came too slowly after the refusal of its request.
     void setTimeouts(std::chrono::milliseconds header, std::chrono::milliseconds body, std::chrono::milliseconds write);
     // How long a body may go without a byte coming, within its whole time above.
     void setBodyStallTimeout(std::chrono::milliseconds stall);
@@ -98,6 +103,7 @@ private:
     void callService(WebService& service, HTTPRequestPtr& request, TCPConnectionPtr& connection);
     void sendBadRequest(const TCPConnectionPtr& connection);
     void refuseBusy(const TCPConnectionPtr& connection);
+    void refuseTimedOut(const TCPConnectionPtr& connection);
     // The error page for a request that is not served, and the connection closes after it.
     void refuse(const TCPConnectionPtr& connection, unsigned code, const std::string& heading,
                 const std::string& paragraph);
@@ -110,7 +116,7 @@ private:
     std::map<std::string, Binding> services_;
     BodyBudget body_budget_{DEFAULT_BODY_MEMORY};
     std::atomic<long long> header_timeout_ms_{30000};
-    std::atomic<long long> body_timeout_ms_{60000};
+    std::atomic<long long> body_timeout_ms_{std::chrono::milliseconds(DEFAULT_BODY_TIME).count()};
     std::atomic<long long> write_timeout_ms_{60000};
     std::atomic<long long> body_stall_timeout_ms_{10000};
     PionLogger web_logger_{"pion.net.WebServer"};
