@@ -67,6 +67,8 @@ public:
     // Writes dpSession by the name's extension, in any case: ".xls" a workbook, ".csv" a
     // CSV file; any other throws errUnsupportedFileExtension. The output replaces the file
     // only once it is complete: an abort or a failure leaves an existing file as it was.
+    // Abort pressed before, in the same showing of the progress display (an import of the
+    // same Convert), throws errAbortedByUser before anything is written.
     void exportFile(const std::string& fileName);
     // Throws errUnsupportedFileExtension unless exportFile takes the name's extension.
     static void requireExportable(const std::string& fileName);
@@ -80,7 +82,8 @@ public:
 
     // --- CsvExport.cpp ---
 
-    // The table as CSV. Throws errUnableToOpenOutputFile and errUnableToWriteOutputFile.
+    // The table as CSV. Throws errAbortedByUser when Abort was pressed,
+    // errUnableToOpenOutputFile and errUnableToWriteOutputFile.
     void exportCsv(const std::string& fileName);
 
     // --- Conversion.cpp: the Convert command, from the menu or the command line ---
@@ -106,4 +109,9 @@ public:
 private:
     // Export.cpp: both bars full for a moment, then the caller reports.
     void showFinished();
+    // Export.cpp: the writers' checkpoint, before every rowsBetweenChecks rows they write: the
+    // detail bar moves to the rows written, the display repaints and takes a press of Abort,
+    // and a pressed Abort throws errAbortedByUser.
+    static constexpr int rowsBetweenChecks = 100;
+    void exportCheckpoint(std::size_t rowsWritten);
 };

@@ -48,7 +48,11 @@ void Converter::exportCsv(const std::string& fileName)
 
     std::vector<std::optional<std::string_view>> values;
     std::vector<std::string_view> elements;
+    std::size_t written = 0;
     for (const auto& [dtime, entries] : dpSession.rows) {
+        if (written % rowsBetweenChecks == 0)
+            exportCheckpoint(written);
+        ++written;
         appendCsvField(text, timeOffsetText(dtime));
         rowValues(entries, index, values);
         for (std::size_t c = 0; c < values.size(); ++c) {

@@ -37,10 +37,22 @@ void Converter::requireExportable(const std::string& fileName)
 void Converter::exportFile(const std::string& fileName)
 {
     requireExportable(fileName);
+    // An import of this run that was aborted and then passed over still ends the run here: the
+    // writers look at Abort only every so many rows, and a short table would be written.
+    if (progress.aborted())
+        throw errAbortedByUser;
     if (extensionOf(fileName) == xlsExtension)
         exportXls(fileName);
     else
         exportCsv(fileName);
+}
+
+void Converter::exportCheckpoint(std::size_t rowsWritten)
+{
+    progress.setDetailPosition(static_cast<std::int64_t>(rowsWritten), -1);
+    progress.processEvents();
+    if (progress.aborted())
+        throw errAbortedByUser;
 }
 
 void Converter::showFinished()

@@ -25,8 +25,6 @@ constexpr int sampleHeadingRows = 3;
 constexpr int captionRowHeight = 390;
 constexpr int pathWidth = 15000, valueWidth = 5000, unitWidth = 2000, storageWidth = 4000;
 constexpr int timeWidth = 6000, sampleWidth = 3000;
-// Progress and Abort are looked at before every this many sheet rows.
-constexpr int rowsBetweenChecks = 100;
 
 const std::string configurationSheet = "Configuration";
 const std::string sampleSheetPrefix = "Samples ";
@@ -312,12 +310,8 @@ void Converter::exportXls(const std::string& fileName)
             for (int sheetRow = sampleHeadingRows;
                  sheetRow < sampleHeadingRows + rowsPerSampleSheet && cursor != dpSession.rows.end();
                  ++sheetRow, ++cursor) {
-                if (sheetRow % rowsBetweenChecks == 0) {
-                    progress.setDetailPosition(static_cast<std::int64_t>(exported), -1);
-                    progress.processEvents();
-                    if (progress.aborted())
-                        throw errAbortedByUser;
-                }
+                if (sheetRow % rowsBetweenChecks == 0)
+                    exportCheckpoint(exported);
                 ++exported;
                 samples.cell(sheetRow, 0, makeCellValue(cursor->first, "Float"), texts::timeOffsetCell);
                 samples.sheet.setRowFormat(sheetRow, formats.data);

@@ -96,6 +96,33 @@ TEST_F(Conversion, AFailedImportAsksWhetherToGoOn)
     EXPECT_FALSE(boost::filesystem::exists(out));
 }
 
+// Abort during an import, and Yes to the question whether to go on: the run still ends as
+// aborted, without a file of either type and with an old one kept. A later import too short
+// to reach a checkpoint of its own goes through.
+TEST_F(Conversion, AfterAbortNoExportOfTheRunWritesAFile)
+{
+    const std::string a = file("a.zdat", rowsOfOneFloat(1000));
+    const std::string b = file("b.zdat", tenRowsOfThree());
+    for (const char* output : {"out.csv", "out.xls"}) {
+        SCOPED_TRACE(output);
+        const std::string out = dir / output;
+        writeBytes(out, "old");
+        t.converter.dpSession = DpSession();
+        t.questions.asked.clear();
+        t.questions.answer = true;
+        t.progress.abortAtCheckpoint = t.progress.checkpoints + 2; // the first checkpoint of the rows
+        EXPECT_FALSE(t.converter.convertFiles({a, b}, out));
+        EXPECT_EQ(t.converter.failure, "aborted by user");
+        EXPECT_EQ(t.log.status, "aborted by user");
+        EXPECT_THAT(t.questions.asked, ElementsAre("Error during conversion|aborted by user\n"
+                                                   "Do you want to proceed the import?"));
+        EXPECT_EQ(t.converter.dpSession.rows.size(), 102u + 10u);
+        EXPECT_EQ(bytesOf(out), "old");
+        EXPECT_EQ(filesInDir(), (std::vector<std::string>{"a.zdat", "b.zdat", output}));
+        std::remove(out.c_str());
+    }
+}
+
 TEST_F(Conversion, FailuresEndTheRunWithTheirReason)
 {
     struct Case {

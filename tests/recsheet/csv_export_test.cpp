@@ -144,6 +144,62 @@ TEST(CsvExport, ColumnsWithoutDescriptionComeUnderTheirPath)
                                                                    "1.000000,2.5,,1.5,\n");
 }
 
+// The rows are written with the detail bar following them and the display taking events,
+// as the workbook's are; Abort at one of these checkpoints leaves no file and an old one as it
+// was.
+TEST(CsvExport, AbortAtACheckpointLeavesNoFileAndTheOldOneAsItWas)
+{
+    ExportFixture f;
+    f.import(rowsOfOneFloat(1000));
+    const std::string file = f.dir / "out.csv";
+    writeBytes(file, "the old table");
+    const auto before = f.filesInDir();
+
+    f.t.progress.detailPositions.clear();
+    const int atStart = f.t.progress.checkpoints;
+    f.t.progress.abortAtCheckpoint = atStart + 4; // the start of the export, then rows 0, 100, 200
+    EXPECT_EQ(f.exportError(file), "aborted by user");
+    EXPECT_EQ(f.t.progress.detailPositions, (std::vector<std::int64_t>{0, 100, 200}));
+    EXPECT_EQ(ExportFixture::bytesOf(file), "the old table");
+    EXPECT_EQ(f.filesInDir(), before);
+
+    f.t.progress.abortAtCheckpoint = -1;
+    f.t.progress.abortPressed = false;
+    f.t.progress.detailPositions.clear();
+    f.exportTo("out.csv");
+    std::vector<std::int64_t> everyHundredRows;
+    for (std::int64_t row = 0; row < 1000; row += 100)
+        everyHundredRows.push_back(row);
+    EXPECT_EQ(f.t.progress.detailPositions, everyHundredRows);
+    EXPECT_EQ(ExportFixture::bytesOf(file).substr(0, 14), "Time,:$DEVICE:");
+}
+
+// Abort pressed before the export starts, in the same run (an import of a Convert that was
+// aborted, and the question answered Yes), stops an export of either type before it writes,
+// however few rows it has: none reach the writers' checkpoints.
+TEST(ExportFile, AnAbortBeforeTheExportWritesNothing)
+{
+    struct Case {
+        const char* name;
+        bool rows; // ten rows imported, else nothing
+    };
+    for (const Case& c :
+         {Case{"rows.csv", true}, Case{"rows.xls", true}, Case{"none.csv", false}, Case{"none.xls", false}}) {
+        SCOPED_TRACE(c.name);
+        ExportFixture f;
+        if (c.rows)
+            f.import(tenRowsOfThree());
+        const std::string file = f.dir / c.name;
+        writeBytes(file, "old");
+        const auto before = f.filesInDir();
+        f.t.progress.abortPressed = true;
+        EXPECT_EQ(f.exportError(file), "aborted by user");
+        EXPECT_EQ(ExportFixture::bytesOf(file), "old");
+        EXPECT_EQ(f.exportError(f.dir / "table.txt"), "unsupported file extension") << "the name comes first";
+        EXPECT_EQ(f.filesInDir(), before);
+    }
+}
+
 TEST(CsvExport, NothingImportedGivesTheTimeCaptionAlone)
 {
     ExportFixture f;

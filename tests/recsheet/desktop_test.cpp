@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -56,7 +57,8 @@ const QString csvType = "Character separated values file (*.csv)";
 class AnswerNo : public Questions {
 public:
     void tell(const std::string&, const std::string&) override {}
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    bool askYesNo(const std::string&, const std::string&) override { return yes; }
+    bool yes = false; // the answer to every question
 };
 
 QLineEdit* nameBox(QFileDialog* dialog)
@@ -225,6 +227,16 @@ public:
 private:
     std::function<void()> action;
 };
+
+// A recording of `rows` rows of one value.
+std::string rowsOfOneValue(int rows)
+{
+    ZdatWriter recording;
+    recording.samples({":a"});
+    for (int r = 0; r < rows; ++r)
+        recording.row(ZdatWriter::dtime(r), "1");
+    return recording.end().document();
+}
 
 // The main window shown on the screen, its dialogs opening in a folder of its own.
 struct DesktopWindow {
@@ -395,11 +407,7 @@ TEST(FileDialogsOnDesktop, OpenAndSaveFitTheScreen)
 TEST(Desktop, ACloseEndsTheProgramButNotWhileACommandRuns)
 {
     constexpr int rows = 1000; // several checkpoints of the work after the close
-    ZdatWriter recording;
-    recording.samples({":a"});
-    for (int r = 0; r < rows; ++r)
-        recording.row(ZdatWriter::dtime(r), "1");
-    const std::string document = recording.end().document();
+    const std::string document = rowsOfOneValue(rows);
     const std::string counts = std::to_string(rows) + " rows with 1 values.";
 
     // The names are put into the name box whole: the dialogs are not what this test is about.
@@ -451,6 +459,72 @@ TEST(Desktop, ACloseEndsTheProgramButNotWhileACommandRuns)
         }
         EXPECT_EQ(closeInEventLoop(w.window), 0) << "the program went on running";
         EXPECT_FALSE(w.window.isVisible());
+    }
+}
+
+// Abort in the progress dialog (its close from the title bar) stops a CSV export while it
+// writes its rows, the lower bar moving until then, and the old file stays; after Abort during
+// an import of a Convert, Yes to going on still writes no file.
+TEST(Desktop, AbortStopsTheCsvExportAndAConvertAfterIt)
+{
+    constexpr int rows = 2000; // checkpoints every 100 rows, many after the close
+    const std::string document = rowsOfOneValue(rows);
+    struct Case {
+        const char* name;
+        bool convert; // Convert with the close in its import, else Export with the close in its rows
+    };
+    for (const Case& c : {Case{"Export, closed while the rows are written", false},
+                          Case{"Convert, closed during the import, Yes to going on", true}}) {
+        SCOPED_TRACE(c.name);
+        DesktopWindow w;
+        w.questions.yes = true;
+        w.window.SaveDialog->setOption(QFileDialog::DontConfirmOverwrite); // out.csv is there
+        writeBytes(w.dir / "long.zdat", document);
+        writeBytes(w.dir / "out.csv", "the old table");
+        const auto choose = [](const QString& name) {
+            return [=](QFileDialog* d) {
+                nameBox(d)->setText(name);
+                static_cast<QDialog*>(d)->accept();
+            };
+        };
+        bool closed = false;
+        int rowsShown = 0; // the lower bar's position at the close
+        const auto closeProgress = [&] {
+            closeAndWait(w.progress);
+            closed = true;
+        };
+        std::unique_ptr<OnFirstShow> closer;
+        QMetaObject::Connection moved;
+        if (c.convert) {
+            closer = std::make_unique<OnFirstShow>(w.progress, closeProgress);
+            whenShown(w.window.OpenDialog, [&](QFileDialog* d) {
+                whenShown(w.window.SaveDialog, choose("out.csv"));
+                choose("long.zdat")(d);
+            });
+            w.pick(w.window.MenuConvert);
+        } else {
+            w.window.converter.importCommand(w.dir / "long.zdat");
+            // The close comes at the checkpoint where the bar has moved to the rows written.
+            moved = QObject::connect(w.progress.ProgressBar2, &QProgressBar::valueChanged, [&](int value) {
+                if (value > 0 && rowsShown == 0 && w.progress.Label2->text().endsWith("out.csv")) {
+                    rowsShown = value;
+                    QTimer::singleShot(0, closeProgress);
+                }
+            });
+            w.exportWith(choose("out.csv"));
+            QObject::disconnect(moved);
+            EXPECT_GT(rowsShown, 0);
+            EXPECT_LT(rowsShown, rows);
+        }
+        ASSERT_TRUE(closed) << "the command ended before the close";
+        EXPECT_EQ(w.status(), "aborted by user");
+        EXPECT_EQ(readBytes(w.dir / "out.csv"), "the old table");
+        EXPECT_EQ(
+            std::distance(boost::filesystem::directory_iterator(w.dir.path()), boost::filesystem::directory_iterator()),
+            2)
+            << "no other file";
+        EXPECT_FALSE(w.progress.isVisible());
+        EXPECT_TRUE(w.window.isEnabled());
     }
 }
 
