@@ -76,14 +76,14 @@ public:
     // --- XlsExport.cpp ---
 
     // The workbook: a configuration sheet and sample sheets of 29,997 rows. Throws
-    // errAbortedByUser when Abort was pressed, errUnableToOpenOutputFile, and the texts of
+    // errAbortedByUser when Abort was pressed, texts::unableToOpenOutputFile, and the texts of
     // the format's limits and of write failures.
     void exportXls(const std::string& fileName);
 
     // --- CsvExport.cpp ---
 
     // The table as CSV. Throws errAbortedByUser when Abort was pressed,
-    // errUnableToOpenOutputFile and errUnableToWriteOutputFile.
+    // texts::unableToOpenOutputFile and errUnableToWriteOutputFile.
     void exportCsv(const std::string& fileName);
 
     // --- Conversion.cpp: the Convert command, from the menu or the command line ---

@@ -2,7 +2,6 @@
 
 const std::string errAbortedByUser = "aborted by user";
 const std::string errUnsupportedFileExtension = "unsupported file extension";
-const std::string errUnableToOpenOutputFile = "unable to open output file";
 
 namespace importError {
 const std::string notAnXmlFile = "xml syntax error: not an xml file";
@@ -43,6 +42,11 @@ std::string importingData(const std::string& fileName)
 std::string unableToOpenInputFile(const std::string& fileName, const std::string& reason)
 {
     return "unable to open input file " + fileName + ": " + reason;
+}
+
+std::string unableToOpenOutputFile(const std::string& fileName, const std::string& reason)
+{
+    return "unable to open output file " + fileName + ": " + reason;
 }
 
 std::string importedRows(int rowCount, const std::string& fileName)

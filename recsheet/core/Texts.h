@@ -8,7 +8,6 @@
 // texts with them; `showError` shows errAbortedByUser without the "Error: " prefix.
 extern const std::string errAbortedByUser;
 extern const std::string errUnsupportedFileExtension;
-extern const std::string errUnableToOpenOutputFile;
 
 // Texts that the zdat import throws when a document breaks its shape (misspellings and
 // all: users and scripts know them as they are).
@@ -41,6 +40,7 @@ extern const std::string importTask;
 
 std::string importingData(const std::string& fileName);
 std::string unableToOpenInputFile(const std::string& fileName, const std::string& reason);
+std::string unableToOpenOutputFile(const std::string& fileName, const std::string& reason);
 std::string importedRows(int rowCount, const std::string& fileName);
 // The log line of an import that failed for a reason that is no error text of its own.
 std::string errorDuringImportBecause(const std::string& reason);

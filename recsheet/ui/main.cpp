@@ -8,6 +8,7 @@
 #include "recsheet/core/Console.h"
 #include "recsheet/core/Display.h"
 #include "recsheet/core/ExitStatus.h"
+#include "recsheet/core/SignalCleanup.h"
 #include "TFormMain.h"
 #include "TFormProgress.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     // An output file that meets the process's file-size limit fails its write, which is
     // reported and takes its temporary file away, instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    removeOutputOnEndingSignals();
     return statusOfRun([&] { return run(argc, argv); },
                        [](const std::string& reason) { std::cerr << applicationName << ": " << reason << '\n'; });
 }

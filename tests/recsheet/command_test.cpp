@@ -91,9 +91,9 @@ TEST(ShowError, InteractiveGoesToStatusAndLog)
 TEST(ShowError, CommandLineShowsAMessageBoxAndNothingForAbort)
 {
     TestConverter t(true);
-    t.converter.showError(errUnableToOpenOutputFile);
+    t.converter.showError(errUnsupportedFileExtension);
     t.converter.showError(errAbortedByUser);
-    EXPECT_EQ(t.questions.told, std::vector<std::string>{"Error during conversion|unable to open output file"});
+    EXPECT_EQ(t.questions.told, std::vector<std::string>{"Error during conversion|unsupported file extension"});
     EXPECT_TRUE(t.log.lines.empty());
     EXPECT_TRUE(t.log.status.empty());
 }

@@ -1,4 +1,5 @@
 #include "export_support.h"
+#include "signal_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -110,6 +111,38 @@ TEST_F(Program, AFileSizeLimitFailsTheWriteWithoutLeftovers)
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_THAT(r.out, HasSubstr("File too large\n"));
         EXPECT_EQ(filesInDir(), std::vector<std::string>{"in.zdat"});
+    }
+}
+
+// Ctrl+C, kill and a hangup while the output is written: the program ends with the signal's
+// own status, its temporary file goes, and the file it would have replaced keeps its bytes. A
+// signal that the program was started with ignored (nohup) stays ignored.
+TEST_F(Program, AnEndingSignalTakesTheUnfinishedOutputWithIt)
+{
+    const std::string input = file("in.zdat", rowsOfOneFloat(signalledRows));
+    struct Case {
+        int signal;
+        bool ignored;
+    };
+    const Case cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+    for (const Case& c : cases) {
+        for (const char* output : {"out.csv", "out.xls"}) {
+            SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? " ignored, " : ", ") + output);
+            writeBytes(dir / output, "the old output");
+            const SignalledRun run =
+                runAndSignal(RECSHEET_PROGRAM, {input, dir / output}, {"DISPLAY", "WAYLAND_DISPLAY"},
+                             dir.path().string(), output, c.signal, c.ignored);
+            ASSERT_TRUE(run.stoppedWhileWriting) << "the output was written before the signal came";
+            if (c.ignored) {
+                EXPECT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0) << run.waitStatus;
+                EXPECT_NE(bytesOf(dir / output), "the old output");
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == c.signal) << run.waitStatus;
+                EXPECT_EQ(bytesOf(dir / output), "the old output");
+            }
+            EXPECT_EQ(filesInDir(), (std::vector<std::string>{"in.zdat", output}));
+            std::remove((dir / output).c_str());
+        }
     }
 }
 

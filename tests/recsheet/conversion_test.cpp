@@ -138,7 +138,11 @@ TEST_F(Conversion, FailuresEndTheRunWithTheirReason)
         // Not an error text: no question, the run ends.
         {{notXml, good}, "out.xls", "Error during conversion", "Error during conversion: ", false},
         {{good}, "out.txt", "Error: unsupported file extension", "unsupported file extension", false},
-        {{good}, "missing/out.csv", "Error: unable to open output file", "unable to open output file", false},
+        {{good},
+         "missing/out.csv",
+         "Error: unable to open output file " + dir / "missing/out.csv" + ": No such file or directory",
+         "unable to open output file " + dir / "missing/out.csv" + ": No such file or directory",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);

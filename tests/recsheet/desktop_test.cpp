@@ -1,6 +1,7 @@
 // The converter's windows on a real X server, on Qt's xcb platform: the desktop's own font,
 // real dialogs and popups, driven with the mouse and the keyboard as a user drives them. The
 // program runs under with-x-server, which gives it an X server of its own.
+#include "signal_support.h"
 #include "tests/support/ScratchDir.h"
 #include "zdat_writer.h"
 
@@ -525,6 +526,27 @@ TEST(Desktop, AbortStopsTheCsvExportAndAConvertAfterIt)
             << "no other file";
         EXPECT_FALSE(w.progress.isVisible());
         EXPECT_TRUE(w.window.isEnabled());
+    }
+}
+
+// The signals that end the program take the unfinished output with them in a run with a
+// display too, where the progress dialog is up while the output is written.
+TEST(Desktop, AnEndingSignalTakesTheUnfinishedOutputWithIt)
+{
+    ScratchDir dir;
+    writeBytes(dir / "in.zdat", rowsOfOneValue(signalledRows));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        writeBytes(dir / "out.csv", "the old table");
+        const SignalledRun run = runAndSignal(RECSHEET_PROGRAM, {dir / "in.zdat", dir / "out.csv"},
+                                              {"QT_QPA_PLATFORM=xcb"}, dir.path().string(), "out.csv", signal);
+        ASSERT_TRUE(run.stoppedWhileWriting) << "the output was written before the signal came";
+        EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == signal) << run.waitStatus;
+        EXPECT_EQ(readBytes(dir / "out.csv"), "the old table");
+        EXPECT_EQ(
+            std::distance(boost::filesystem::directory_iterator(dir.path()), boost::filesystem::directory_iterator()),
+            2)
+            << "no temporary file left";
     }
 }
 

@@ -309,8 +309,8 @@ TEST(XlsExport, AbortOrFailureLeavesTheOldFileAndNoOther)
     EXPECT_EQ(ExportFixture::bytesOf(file), "the old workbook");
     EXPECT_EQ(f.filesInDir(), before);
 
-    EXPECT_EQ(f.exportError(f.dir / "missing/out.xls"), "unable to open output file");
-    EXPECT_EQ(f.exportError(f.dir / "missing/out.csv"), "unable to open output file");
+    for (const std::string& missing : {f.dir / "missing/out.xls", f.dir / "missing/out.csv"})
+        EXPECT_EQ(f.exportError(missing), "unable to open output file " + missing + ": No such file or directory");
 }
 
 TEST(XlsExport, ReplacesAnExistingFileAndWritesEqualWorkbooksTwice)
