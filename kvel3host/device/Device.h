@@ -125,7 +125,9 @@ public:
     void writeStatus(movra::xml::oxmlbasestream& out);
 
     // Carry every byte marked for reading / writing to the device, frame by frame.
-    void handleUpdateRequests();
+    // The read's result is the link's: 0 when every marked byte came from the device now,
+    // notConnected without a link or after losing it, else the failed exchange's code.
+    int handleUpdateRequests();
     // True when the device answered every byte marked for writing. Otherwise (no link, a
     // frame without an answer, a lost link, a short answer) the rest is not sent, and every
     // byte still marked for writing is marked to be read instead, so that no value waits for

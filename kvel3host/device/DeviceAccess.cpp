@@ -226,14 +226,14 @@ void Device::writeStatus(movra::xml::oxmlbasestream& out)
 
 // --- range exchanges ---
 
-void Device::handleUpdateRequests()
+int Device::handleUpdateRequests()
 {
     Lock lock(mutex);
     if (!link) {
         traceUpdateWithoutLink(std::cout, std::cerr);
-        return;
+        return Protocol::notConnected;
     }
-    guardedExchange(std::cout, LinkOperation::updateRequests, [&](Protocol& link) -> int {
+    return guardedExchange(std::cout, LinkOperation::updateRequests, [&](Protocol& link) -> int {
         RangeWalk walk(RangeWalk::update);
         while (walk.pending(banks)) {
             link.beginFrame();

@@ -71,6 +71,8 @@ void MeasureService::stop()
 {
     Lock service(serviceLock);
     Lock locked(device.mutex);
+    // A recording ends here because the service stops, not because its device left it.
+    device.logger.stop();
     device.disconnect();
     traceDeviceDisconnected(std::cout);
     FileService::stop();

@@ -14,6 +14,8 @@ Logger::Logger(Device* owner, std::shared_ptr<RecordingClock> clock)
       thread(nullptr),
       finished(false),
       stopRequested(false),
+      startSteady(0),
+      deviceLeft(false),
       clock(std::move(clock))
 {}
 
@@ -54,6 +56,11 @@ bool Logger::stop()
 
 bool Logger::cancel()
 {
+    boost::recursive_mutex::scoped_lock lock(mutex);
+    // A recording already asked to stop keeps that reason: a service that is shut down stops
+    // its recording before it disconnects the device.
+    if (isActive() && !stopRequested)
+        deviceLeft = true;
     return stop();
 }
 

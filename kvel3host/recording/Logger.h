@@ -7,6 +7,7 @@
 
 #include "RecordingClock.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +23,16 @@ class oxmlbasestream;
 // The recorder of one device: samples chosen data items at a fixed interval into a
 // measurement folder, on a thread of its own.
 //
-// A write that fails during a recording (full disk, file-size limit) loses its row but never
-// leaves a torn one; it is reported once an episode, writing resumes when space returns, and
-// the summary counts only the rows on disk.
+// A row holds only values that the device has just reported: a sample that the device does
+// not answer writes no row, and one that finds the device disconnected ends the recording,
+// which the event log then reports. A write that fails during a recording (full disk,
+// file-size limit) loses its row but never leaves a torn one; it is reported once an episode
+// and writing resumes when space returns. The summary counts the rows on disk, however the
+// recording ends.
+//
+// A row's time is the time since the start on the steady clock, so the row times of one
+// recording only grow whatever the system clock does; the start itself is dated by the
+// system clock.
 //
 // Lock order on every road: the device lock, then the Logger lock. The recording thread
 // releases the Logger lock before it takes the device lock and holds no lock while it
@@ -45,6 +53,8 @@ public:
 
     // Requests the end of an active recording without waiting for it; whether one was active.
     bool stop();
+    // The same, called by the device when it disconnects: a recording not already stopping
+    // ends as one that its device left, which the event log reports.
     bool cancel();
     // False when no thread exists; true until the thread has finished; a finished thread is
     // joined and dropped here.
@@ -93,6 +103,10 @@ protected:
     bool finished;
     bool stopRequested;
     boost::posix_time::ptime startTime;
+    // The steady clock at `startTime`: row times count from here.
+    std::int64_t startSteady;
+    // Set when the device disconnected before the recording was asked to stop.
+    bool deviceLeft;
     boost::recursive_mutex mutex;
     // Set at construction and never changed.
     const std::shared_ptr<RecordingClock> clock;

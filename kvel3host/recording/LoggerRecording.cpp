@@ -7,6 +7,7 @@
 #include "documents/NewMeasurementFolder.h"
 #include "documents/Summary.h"
 #include "documents/TimeText.h"
+#include "ktprot/Protocol.h"
 #include "RecordingStartFiles.h"
 #include "RecordingTrace.h"
 #include "tree/ItemPaths.h"
@@ -111,6 +112,7 @@ bool Logger::start(const boost::filesystem::path& base, int interval, int sample
     // One reading of the clock names the folder and dates the recording, so the name is
     // the start second unless that name was taken.
     const boost::posix_time::ptime now = clock->universalTime();
+    startSteady = clock->steadyMicroseconds();
     folder = createMeasurementFolder(base, toLocalTime(now));
     startTime = now;
     // A recording whose folder cannot take even these documents would only pretend to run.
@@ -128,6 +130,7 @@ bool Logger::start(const boost::filesystem::path& base, int interval, int sample
     }
 
     stopRequested = false;
+    deviceLeft = false;
     finished = false;
     // The thread begins with the Logger lock, so it waits until this call has returned.
     thread = new boost::thread(&Logger::run, this);
@@ -141,17 +144,20 @@ void Logger::run()
     const std::int64_t t0 = clock->steadyMicroseconds();
     const std::vector<std::string> ids = selection;
     const boost::filesystem::path where = folder;
-    const boost::posix_time::ptime started = startTime;
+    const std::int64_t started = startSteady;
     loggerLock.unlock();
 
     Lock deviceLock(owner->mutex, boost::defer_lock);
     std::string serial;
+    std::string port;
     std::unique_ptr<LogFile> file;
     WriteTrouble trouble;
+    int rowsWritten = 0;
     try {
         deviceLock.lock();
         if (FolderEntry* entry = owner->findEntry(itempath::serialNumber))
             serial = owner->getValueText(entry);
+        port = owner->port();
         deviceLock.unlock();
         std::uint64_t tables = 0;
         const std::vector<std::string> paths = lookUpInSlices(*owner, ids, pathSlice, tables);
@@ -159,7 +165,7 @@ void Logger::run()
         loggerLock.lock();
         std::int64_t next = t0;
         std::int64_t deadline = t0;
-        for (int k = 0; samplesDone < sampleCount && !stopRequested; ++k) {
+        for (int k = 0; samplesDone < sampleCount && !stopRequested && !deviceLeft; ++k) {
             // The header names every selection, so it is built and written without the
             // Logger lock, which every status element waits for.
             loggerLock.unlock();
@@ -173,13 +179,31 @@ void Logger::run()
                 deviceLock.lock();
                 loggerLock.lock();
                 owner->requestUpdates(ids);
-                owner->handleUpdateRequests();
-                const std::string values = owner->getValues(ids);
-                const std::string dtime = rowTime((clock->universalTime() - started).total_microseconds());
+                // Values the device did not just report are no sample: the bank images
+                // would give the values of an earlier read, or none at all.
+                const bool answered = owner->handleUpdateRequests() == Protocol::success;
+                if (!owner->isConnected()) {
+                    // A disconnect in this read has cancelled the recording already; one
+                    // before it has not, unless a stop came first.
+                    if (!stopRequested)
+                        deviceLeft = true;
+                    break;
+                }
+                std::string values;
+                std::string dtime;
+                if (answered) {
+                    values = owner->getValues(ids);
+                    dtime = rowTime(clock->steadyMicroseconds() - started);
+                }
                 deviceLock.unlock();
                 // A row holds a value of every selection: written without the Logger lock too.
                 loggerLock.unlock();
-                trouble.row(file->path(), file->writeRow(dtime, values));
+                if (answered) {
+                    const std::error_code written = file->writeRow(dtime, values);
+                    trouble.row(file->path(), written);
+                    if (!written)
+                        ++rowsWritten;
+                }
                 loggerLock.lock();
 
                 // An interval of 0 or less takes the samples back to back; it must not
@@ -192,6 +216,8 @@ void Logger::run()
                 if (++samplesDone >= sampleCount)
                     break;
             }
+            if (deviceLock.owns_lock())
+                deviceLock.unlock();
             trouble.write(file->path(), file->close());
             file.reset();
         }
@@ -211,12 +237,14 @@ void Logger::run()
     try {
         Summary summary;
         summary.setInterval(msInterval);
-        // Only rows that are on disk count.
-        summary.setSamples(std::max(samplesDone - trouble.rowsLost(), 0));
+        // The rows on disk, however the recording ended.
+        summary.setSamples(rowsWritten);
         summary.setSerial(serial);
         trouble.write(where / "summary.xml", summary.save(where));
     } catch (const std::exception& e) {
         traceSummaryFailed(std::cout, e.what());
     }
+    if (deviceLeft)
+        reportDeviceLeft(std::cout, port, where, rowsWritten);
     finished = true;
 }

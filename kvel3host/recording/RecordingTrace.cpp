@@ -1,6 +1,9 @@
 #include "RecordingTrace.h"
 
+#include "movra/logging/event_front.h"
 #include "movra/logging/trace_line.h"
+
+#include <stdexcept>
 
 using movra::logging::traceLine;
 
@@ -18,6 +21,19 @@ std::string writeResumedText(const boost::filesystem::path& file, int lost)
 std::string startRefusedText(const boost::filesystem::path& file, const std::error_code& error)
 {
     return "Recorder: the recording is not started, " + file.string() + " cannot be written (" + error.message() + ")";
+}
+
+std::string deviceLeftText(const std::string& port, const boost::filesystem::path& folder, int rows)
+{
+    return "Recorder: the device on " + port + " was disconnected, the recording in " + folder.string() +
+           " ends after " + std::to_string(rows) + " rows";
+}
+
+void reportDeviceLeft(std::ostream& out, const std::string& port, const boost::filesystem::path& folder, int rows)
+{
+    const std::string text = deviceLeftText(port, folder, rows);
+    traceLine(out, text);
+    movra::logging::logError(std::runtime_error(text));
 }
 
 void traceRecordingFailed(std::ostream& out, const char* what)

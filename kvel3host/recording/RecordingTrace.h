@@ -16,6 +16,11 @@ std::string writeResumedText(const boost::filesystem::path& file, int lost);
 // "Recorder: the recording is not started, FILE cannot be written (REASON)"
 std::string startRefusedText(const boost::filesystem::path& file, const std::error_code& error);
 
+// "Recorder: the device on PORT was disconnected, the recording in FOLDER ends after N rows"
+std::string deviceLeftText(const std::string& port, const boost::filesystem::path& folder, int rows);
+// Traces that text and writes it to the event log as an error.
+void reportDeviceLeft(std::ostream& out, const std::string& port, const boost::filesystem::path& folder, int rows);
+
 // "WHAT": the exception that broke off a recording.
 void traceRecordingFailed(std::ostream& out, const char* what);
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -74,6 +75,41 @@ TEST(RecordingsEndToEnd, RecordingFirstThingAfterStartRecordsTheDevice)
     EXPECT_THAT(zdat, HasSubstr("<structure><folder name=\"$DEVICE\">"));
     EXPECT_EQ(countOf(zdat, "3600 SN-000123</row>"), 2);
     EXPECT_THAT(zdat, HasSubstr("serial=\"SN-000123\"/></zdat>"));
+}
+
+// A signal that ends the server ends its recording with a summary that counts every row, as a
+// stop does, and is no loss of the device.
+TEST(RecordingsEndToEnd, ASignalEndsTheRecordingWithEveryRowCounted)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        MeasureServer machine({"--device", systemDeviceFile()});
+        HttpClient client = machine.client();
+        const HttpReply started = client.get("/dev/logger.xml?action=start&interval=50&samples=100000&1&3&4");
+        std::smatch name;
+        ASSERT_TRUE(std::regex_search(started.body, name, std::regex("<logfiles name=\"([0-9]{8}T[0-9]{6})\"")));
+        const fs::path folder = machine.sandbox.root() / "logfiles" / std::string(name[1]);
+        const auto rows = [&] {
+            std::ifstream in((folder / "0.log").string());
+            std::ostringstream text;
+            text << in.rdbuf();
+            return countOf(text.str(), "\">SN-000123 3600 1.5 2.5 3.5 4.5</row>");
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (rows() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+        machine.server->signal(signal);
+        EXPECT_EQ(machine.server->wait(), 0);
+        std::ifstream in((folder / "summary.xml").string());
+        std::ostringstream summary;
+        summary << in.rdbuf();
+        EXPECT_GE(rows(), 2);
+        EXPECT_THAT(summary.str(), HasSubstr("<summary interval=\"50\" samples=\"" + std::to_string(rows()) +
+                                             "\" serial=\"SN-000123\"/>"));
+        for (const std::string& event : machine.sandbox.events())
+            EXPECT_THAT(event, Not(HasSubstr("Recorder:")));
+    }
 }
 
 // The sample device, with a stored host key that this machine's adapter does not make.

@@ -124,8 +124,8 @@ TEST(RecordingService, StoppedRecordingGivesAWellFormedDocument)
     const int rows = countOf(stopped.body, "<row ");
     EXPECT_GE(rows, 2);
     EXPECT_THAT(readFile(log), Not(HasSubstr("</samples>")));
-    // The summary counts the samples whose interval had passed: one fewer than the rows.
-    EXPECT_THAT(stopped.body, HasSubstr("<summary interval=\"50\" samples=\"" + std::to_string(rows - 1) +
+    // The summary counts the rows.
+    EXPECT_THAT(stopped.body, HasSubstr("<summary interval=\"50\" samples=\"" + std::to_string(rows) +
                                         "\" serial=\"SN-000123\"/></zdat>"));
 }
 

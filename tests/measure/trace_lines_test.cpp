@@ -75,6 +75,8 @@ const std::vector<std::string> lineForms = {
     R"((action|password) = [\w*]+)",
     R"(\*\*\* Lookup Request|    :[\w:$]+|  \* Not connected!)",
     R"(interrupted by exception)",
+    // a login reconnects the device, which ends the recording
+    R"(Recorder: the device on /[\w/]+ was disconnected, the recording in /[\w/.-]+ ends after [0-9]+ rows)",
     // the configuration service
     R"(\*\*\* GET-REQUEST for /config)",
     R"(    QueryString:)",

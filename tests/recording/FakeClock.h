@@ -51,6 +51,9 @@ public:
         const auto jump = jumps_.find(sleeps_.size());
         if (jump != jumps_.end())
             wall_ += boost::posix_time::microseconds(jump->second);
+        const auto over = oversleeps_.find(sleeps_.size());
+        if (over != oversleeps_.end())
+            steady_ += over->second; // the system clock follows the steady one
     }
 
     // The n-th sleep (from 1) waits until release().
@@ -77,6 +80,13 @@ public:
         boost::unique_lock<boost::mutex> lock(mutex_);
         jumps_[n] = microseconds;
     }
+    // The n-th sleep ends `microseconds` after its target on both clocks (a thread that was
+    // not scheduled, a machine that slept).
+    void oversleepAt(std::size_t n, std::int64_t microseconds)
+    {
+        boost::unique_lock<boost::mutex> lock(mutex_);
+        oversleeps_[n] = microseconds;
+    }
     void setWall(const boost::posix_time::ptime& wall)
     {
         boost::unique_lock<boost::mutex> lock(mutex_);
@@ -101,4 +111,5 @@ private:
     std::size_t holdAt_ = 0;
     bool held_ = false;
     std::map<std::size_t, std::int64_t> jumps_;
+    std::map<std::size_t, std::int64_t> oversleeps_;
 };

@@ -4,7 +4,9 @@
 // start that cannot write its first documents is refused.
 
 #include "device/Device.h"
+#include "EventLogFile.h"
 #include "FakeClock.h"
+#include "ItemlessDevice.h"
 #include "recording/Logger.h"
 #include "RecordingSupport.h"
 #include "tests/support/MeasurementBodies.h"
@@ -15,8 +17,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -28,29 +28,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// The event log of this test program goes to a file of its own.
-class EventLogFile : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ::setenv("KVEL3_EVENTLOG_FILE", (folder.path() / "events.log").c_str(), 1);
-        // As the server does: a write across the limit fails instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
-    static std::string records() { return readFile(folder.path() / "events.log"); }
-
-    static ScratchDir folder;
-};
-ScratchDir EventLogFile::folder;
 [[maybe_unused]] const auto* const eventLogFile = ::testing::AddGlobalTestEnvironment(new EventLogFile);
-
-int countOf(const std::string& haystack, const std::string& needle)
-{
-    int count = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
-        ++count;
-    return count;
-}
+[[maybe_unused]] const auto* const adapter = ::testing::AddGlobalTestEnvironment(new devicetest::AdapterEnvironment);
 
 // Lowers the file-size limit of this process while it lives.
 class FileSizeLimit {
@@ -72,7 +51,8 @@ private:
 class FailedWrites : public ::testing::Test {
 protected:
     ScratchDir base;
-    Device device;
+    ItemlessDevice line;
+    Device& device = line.device;
     std::shared_ptr<FakeClock> clock =
         std::make_shared<FakeClock>(boost::posix_time::time_from_string("2024-03-05 09:30:12"));
     std::unique_ptr<Logger> recorder = std::make_unique<Logger>(&device, clock);

@@ -1,6 +1,7 @@
 // Recordings of a device on the emulated line, on the real clocks: the folder, the exact
 // documents and rows, and a recording stopped part-way.
 
+#include "EventLogFile.h"
 #include "RecordingSupport.h"
 #include "tests/support/EmulatedDevice.h"
 #include "tests/support/ScratchDir.h"
@@ -23,6 +24,8 @@ using ::testing::MatchesRegex;
 namespace {
 
 ::testing::Environment* const adapter = ::testing::AddGlobalTestEnvironment(new devicetest::AdapterEnvironment);
+// The device's disconnect ends its recording, which the event log reports.
+::testing::Environment* const eventLog = ::testing::AddGlobalTestEnvironment(new EventLogFile);
 
 class EmulatedRecording : public ::testing::Test {
 protected:
@@ -216,13 +219,13 @@ TEST_F(EmulatedRecording, AStopPartWayStillLeavesAWellFormedSummary)
     ASSERT_TRUE(waitIdle(recorder));
     EXPECT_THAT(::testing::internal::GetCapturedStdout(), HasSubstr("interrupted by exception\n"));
 
-    // The stop strikes in the sleep after a row, which is not counted.
+    // The stop strikes in the sleep after a row; the summary counts every row.
     const std::string log = readFile(folder / "0.log");
     EXPECT_THAT(log, ::testing::EndsWith("</row>\n"));
     const std::size_t rows = rowTimes(log.substr(logHeader.size())).size();
     ASSERT_GE(rows, 2u);
     EXPECT_EQ(readFile(folder / "summary.xml"), std::string(declaration) + "\n<summary interval=\"50\" samples=\"" +
-                                                    std::to_string(rows - 1) + "\" serial=\"SN-000123\"/>\n");
+                                                    std::to_string(rows) + "\" serial=\"SN-000123\"/>\n");
     // The broken-off log file still exports as a closed element.
     EXPECT_THAT(exported(folder), HasSubstr("</row></samples><summary interval=\"50\""));
 }
@@ -238,7 +241,7 @@ TEST_F(EmulatedRecording, DestroyingTheDeviceEndsAndJoinsTheRecording)
     // device waits for the thread before anything of it goes.
     own.reset();
     // How many samples were taken before the stop depends on the scheduler; what matters is
-    // that the summary was written and counts no more than the rows on disk.
+    // that the summary was written and counts the rows on disk.
     const std::string summary = readFile(folder / "summary.xml");
     std::smatch counted;
     ASSERT_TRUE(std::regex_search(summary, counted, std::regex("<summary interval=\"10\" samples=\"([0-9]+)\"")))
@@ -247,7 +250,7 @@ TEST_F(EmulatedRecording, DestroyingTheDeviceEndsAndJoinsTheRecording)
     std::size_t onDisk = 0;
     for (std::size_t at = rows.find("<row "); at != std::string::npos; at = rows.find("<row ", at + 1))
         ++onDisk;
-    EXPECT_LE(std::stoul(counted[1]), onDisk);
+    EXPECT_EQ(std::stoul(counted[1]), onDisk);
 }
 
 } // namespace

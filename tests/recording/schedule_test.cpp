@@ -3,6 +3,7 @@
 
 #include "device/Device.h"
 #include "FakeClock.h"
+#include "ItemlessDevice.h"
 #include "recording/Logger.h"
 #include "RecordingSupport.h"
 #include "tests/support/ScratchDir.h"
@@ -27,6 +28,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
+::testing::Environment* const adapter = ::testing::AddGlobalTestEnvironment(new devicetest::AdapterEnvironment);
+
 const std::int64_t second = 1000000;
 const std::int64_t minute = 60 * second;
 
@@ -47,7 +50,8 @@ protected:
     }
 
     ScratchDir base;
-    Device device;
+    ItemlessDevice line;
+    Device& device = line.device;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(time_from_string("2024-03-05 09:30:12.250"));
     std::unique_ptr<Logger> recorder = std::make_unique<Logger>(&device, clock);
 };
@@ -121,8 +125,16 @@ TEST_F(Recording, StartWritesTheMeasurementAndStructureDocuments)
               std::string(declaration) +
                   "\n<measurement time=\"2024-03-05T09:30:12.250000Z\" localtime=\"2024-03-05T10:30:12.250000\" "
                   "interval=\"2700000\" samples=\"0\"/>\n");
+    EXPECT_EQ(readFile(folder / "structure.xml"),
+              std::string(declaration) + "\n<structure>\n  <folder name=\"$DEVICE\"/>\n</structure>\n");
     // A device without a tree gives an empty structure.
-    EXPECT_EQ(readFile(folder / "structure.xml"), std::string(declaration) + "\n<structure/>\n");
+    Device bare;
+    Logger onBare(&bare, clock);
+    ScratchDir elsewhere;
+    ASSERT_TRUE(onBare.start(elsewhere.path(), 1000, 0, {}));
+    ASSERT_TRUE(waitIdle(onBare));
+    EXPECT_EQ(readFile(recordingtest::onlyFolder(elsewhere.path()) / "structure.xml"),
+              std::string(declaration) + "\n<structure/>\n");
 
     // Whole seconds carry no fraction; summer time shows in the local time.
     clock->setWall(time_from_string("2024-07-01 22:00:05"));
@@ -138,7 +150,7 @@ TEST_F(Recording, ItemsArePathsOrIdsAndUnknownOnesRecordZero)
 {
     // The path names no item, so its id is empty; the empty id's path is the first
     // unregistered path looked up, in path order: the serial number's, which the recorder
-    // looked for on a device without a tree.
+    // looked for on a device without items.
     ASSERT_TRUE(recorder->start(base.path(), 1000, 1, {"7", ":no:such:path"}));
     ASSERT_TRUE(waitIdle(*recorder));
     EXPECT_EQ(readFile(onlyFolder() / "0.log"),
@@ -146,19 +158,23 @@ TEST_F(Recording, ItemsArePathsOrIdsAndUnknownOnesRecordZero)
                                          "<row dtime=\"0000000.000000\">0 0</row>\n</samples>");
 }
 
-TEST_F(Recording, SystemClockJumpsMoveRowTimesButNotTheSchedule)
+TEST_F(Recording, SystemClockJumpsMoveNeitherRowTimesNorTheSchedule)
 {
     clock->jumpAfterSleep(1, 3600 * second);  // forward an hour
     clock->jumpAfterSleep(2, -3610 * second); // and back behind the start
     ASSERT_TRUE(recorder->start(base.path(), 1000, 3, {"1"}));
     ASSERT_TRUE(waitIdle(*recorder));
     EXPECT_EQ(clock->sleeps(), (std::vector<std::int64_t>{1 * second, 2 * second, 3 * second}));
-    EXPECT_EQ(readFile(onlyFolder() / "0.log"), logFile({"0000000.000000", "0003601.000000", "-000008.000000"}));
+    // Row times are steady time since the start; the start keeps its system-clock time.
+    const path folder = onlyFolder();
+    EXPECT_EQ(readFile(folder / "0.log"), logFile({"0000000.000000", "0000001.000000", "0000002.000000"}));
+    EXPECT_THAT(readFile(folder / "measurement.xml"), HasSubstr("time=\"2024-03-05T09:30:12.250000Z\""));
 }
 
 TEST_F(Recording, ARowTimeThatDoesNotFitEndsTheRecordingBeforeItsRow)
 {
-    clock->jumpAfterSleep(1, 10000000 * second);
+    // The first sleep ends 10,000,000 s late: the second sample's time has no room.
+    clock->oversleepAt(1, 10000000 * second);
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(recorder->start(base.path(), 1000, 5, {"1"}));
     ASSERT_TRUE(waitIdle(*recorder));
@@ -182,7 +198,7 @@ TEST_F(Recording, StopDuringTheSleepEndsTheRecordingWithoutTheEndTag)
 
     const path folder = onlyFolder();
     EXPECT_EQ(readFile(folder / "0.log"), logFile({"0000000.000000", "0000001.000000"}, false));
-    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("<summary interval=\"1000\" samples=\"1\"/>"));
+    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("<summary interval=\"1000\" samples=\"2\"/>"));
     EXPECT_EQ(status(), "<loggerStatus active=\"false\"/>");
     EXPECT_FALSE(recorder->stop());
 }
@@ -221,7 +237,7 @@ TEST_F(Recording, StopNeverWaitsForTheDeviceLock)
     ASSERT_TRUE(waitIdle(*recorder));
     const path folder = onlyFolder();
     EXPECT_EQ(readFile(folder / "0.log"), logFile({"0000000.000000", "0000001.000000"}, false));
-    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"1\""));
+    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"2\""));
 }
 
 TEST_F(Recording, ANewStartEndsTheRunningRecordingAndTakesTheNextFreeSecond)
@@ -236,7 +252,7 @@ TEST_F(Recording, ANewStartEndsTheRunningRecordingAndTakesTheNextFreeSecond)
     const path first = base.path() / "20240305T103012";
     const path second = base.path() / "20240305T103013";
     EXPECT_EQ(readFile(first / "0.log"), logFile({"0000000.000000"}, false));
-    EXPECT_THAT(readFile(first / "summary.xml"), HasSubstr("samples=\"0\""));
+    EXPECT_THAT(readFile(first / "summary.xml"), HasSubstr("samples=\"1\""));
     EXPECT_EQ(readFile(second / "0.log"), logFile({"0000000.000000", "0000001.000000"}));
     EXPECT_THAT(readFile(second / "summary.xml"), HasSubstr("samples=\"2\""));
 }
@@ -276,7 +292,7 @@ TEST_F(Recording, DestroyingTheRecorderEndsAndJoinsTheRecording)
     ASSERT_TRUE(clock->waitUntilHeld());
     const path folder = onlyFolder();
     recorder.reset();
-    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"0\""));
+    EXPECT_THAT(readFile(folder / "summary.xml"), HasSubstr("samples=\"1\""));
 }
 
 } // namespace
