@@ -32,9 +32,13 @@ void MeasureService::sendLogfile(HTTPRequestPtr& request, TCPConnectionPtr& conn
     const std::string::size_type separator = name.find_last_of("/\\");
     const bool extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
     const std::string folderName = extension ? name.substr(0, dot) : name;
-    // Only a folder directly inside the log folder is exported; any other name (a path, "..",
-    // a link) is a folder that does not exist.
+    // Only a measurement folder directly inside the log folder is exported, as the listing
+    // names them; any other name (a path, "..", a link, a folder without `measurement.xml`)
+    // names no recording.
     const std::optional<boost::filesystem::path> folder = findMeasurementFolder(logFolder, folderName);
-
-    boost::make_shared<ZdatDownload>(folder)->send(request, connection);
+    if (!folder || !isMeasurementFolder(*folder)) {
+        sendNoRecording(request, connection);
+        return;
+    }
+    boost::make_shared<ZdatDownload>(*folder)->send(request, connection);
 }

@@ -14,6 +14,7 @@
 #include <boost/thread/locks.hpp>
 
 #include <iostream>
+#include <typeinfo>
 
 using pion::net::HTTPRequestPtr;
 using pion::net::TCPConnectionPtr;
@@ -45,6 +46,18 @@ void deleteMeasurement(Logger& logger, const boost::filesystem::path& logFolder,
     boost::filesystem::remove_all(*folder);
 }
 
+// A recording's interval in milliseconds or its sample count: a whole decimal number, with a
+// leading "+" or "-" and nothing else around its digits, as boost::lexical_cast reads it, and
+// above 0. Anything else throws boost::bad_lexical_cast, which the request answers with the
+// server-error page, so that a bad number and one that does not convert fail alike.
+int positiveNumber(const std::string& text)
+{
+    const int number = boost::lexical_cast<int>(text);
+    if (number <= 0)
+        throw boost::bad_lexical_cast(typeid(std::string), typeid(int));
+    return number;
+}
+
 // Connects the device as the other requests that need it do; a recording of a device that
 // was never reached would fill its log with zeros under an empty structure.
 bool reachDevice(Device& device)
@@ -68,10 +81,9 @@ void MeasureService::handleLogger(HTTPRequestPtr& request, TCPConnectionPtr& con
         out.attribute("action", action);
 
     if (action == "start") {
-        // A text that is no whole decimal number throws boost::bad_lexical_cast: the request
-        // gets the server-error page and no recording starts.
-        const int interval = boost::lexical_cast<int>(parameter(parameters, "interval"));
-        const int samples = boost::lexical_cast<int>(parameter(parameters, "samples"));
+        // Either number bad: the server-error page, and no recording starts.
+        const int interval = positiveNumber(parameter(parameters, "interval"));
+        const int samples = positiveNumber(parameter(parameters, "samples"));
         // The device lock is let go before the start, which waits for a running recording
         // whose thread takes that lock for every sample.
         if (reachDevice(device)) {

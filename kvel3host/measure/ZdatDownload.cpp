@@ -1,9 +1,10 @@
 #include "ZdatDownload.h"
 
 #include "documents/StickyEndBuffer.h"
-#include "documents/Summary.h"
 #include "MeasureTrace.h"
 #include "movra/xml/nodewriter.h"
+
+#include "pion/net/HTTPTypes.hpp"
 
 #include <iostream>
 #include <memory>
@@ -11,6 +12,7 @@
 namespace {
 
 const std::string zdatContentType = "application/zdat";
+const std::string noRecordingText = "No recording of that name.\n";
 
 // A piece ends after the node that fills it, or after the elements of a log file that one
 // read brought, so it may run over by that much.
@@ -18,19 +20,12 @@ constexpr std::size_t pieceReserve = ZdatDownload::pieceSize + StickyEndBuffer::
 
 } // namespace
 
-ZdatDownload::ZdatDownload(const std::optional<boost::filesystem::path>& folder)
+ZdatDownload::ZdatDownload(const boost::filesystem::path& folder) : body(out, folder)
 {
     out.text.reserve(pieceReserve);
     movra::xml::document declaration;
     out.writer.writeDeclaration(declaration);
     movra::xml::NodeWriter(out.writer).start("zdat").attribute("version", "2.1");
-    if (folder) {
-        body.emplace(out, *folder);
-    } else {
-        Summary missing;
-        missing.interval = missing.samples = missing.serial = "?";
-        missing.write(out.writer);
-    }
 }
 
 void ZdatDownload::send(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection)
@@ -49,7 +44,7 @@ void ZdatDownload::send(const pion::net::HTTPRequestPtr& request, const pion::ne
 void ZdatDownload::writePiece()
 {
     while (!ended && out.text.size() < pieceSize) {
-        if (body && body->writeNext())
+        if (body.writeNext())
             continue;
         movra::xml::NodeWriter(out.writer).end();
         out.writer.writeEndDocument();
@@ -88,4 +83,13 @@ void ZdatDownload::written(const boost::system::error_code& error)
         traceBrokenResponse(std::cerr);
         response->getTCPConnection()->close();
     }
+}
+
+void sendNoRecording(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection)
+{
+    pion::net::HTTPResponseWriterPtr writer = pion::net::HTTPResponseWriter::create(connection, request);
+    writer->getResponse().setStatusCode(pion::net::HTTPTypes::RESPONSE_CODE_NOT_FOUND);
+    writer->getResponse().setContentType(pion::net::HTTPTypes::CONTENT_TYPE_TEXT);
+    *writer << noRecordingText;
+    writer->send();
 }

@@ -11,7 +11,6 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/system/error_code.hpp>
 
-#include <optional>
 #include <string>
 
 // The `.zdat` document of one measurement folder, sent as it is read: a piece of about
@@ -28,8 +27,8 @@ class ZdatDownload : public boost::enable_shared_from_this<ZdatDownload> {
 public:
     static constexpr std::size_t pieceSize = 64 * 1024;
 
-    // No folder: the document of a folder that does not exist, a summary of "?" alone.
-    explicit ZdatDownload(const std::optional<boost::filesystem::path>& folder);
+    // The folder is a measurement folder.
+    explicit ZdatDownload(const boost::filesystem::path& folder);
     ZdatDownload(const ZdatDownload&) = delete;
     ZdatDownload& operator=(const ZdatDownload&) = delete;
 
@@ -45,7 +44,10 @@ private:
     void written(const boost::system::error_code& error);
 
     CompactText out;
-    std::optional<MeasurementExport> body;
+    MeasurementExport body;
     bool ended = false;
     pion::net::HTTPResponseWriterPtr response;
 };
+
+// The answer to a download whose name names no recording: 404 with a short text.
+void sendNoRecording(const pion::net::HTTPRequestPtr& request, const pion::net::TCPConnectionPtr& connection);

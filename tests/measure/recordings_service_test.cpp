@@ -2,6 +2,7 @@
 // served in-process against the emulated device.
 #include "ReplyChecks.h"
 #include "ServiceRig.h"
+#include "tests/recording/EventLogFile.h"
 #include "tests/support/ServerProcess.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -21,6 +22,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
+
+[[maybe_unused]] const auto* const eventLogFile = ::testing::AddGlobalTestEnvironment(new recordingtest::EventLogFile);
+using recordingtest::EventLogFile;
 
 std::string readFile(const fs::path& path)
 {
@@ -129,17 +133,113 @@ TEST(RecordingService, StoppedRecordingGivesAWellFormedDocument)
                                         "\" serial=\"SN-000123\"/></zdat>"));
 }
 
+// Whatever ends a recording, the listing and the download count the rows it wrote, and every
+// row holds the values the device reported.
+TEST(RecordingService, EveryEndingCountsTheRowsInTheListingAndTheDownload)
+{
+    enum class End { countReached, stop, serviceStopped, unplugged };
+    for (const End end : {End::countReached, End::stop, End::serviceStopped, End::unplugged}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        ServiceRig rig;
+        rig.get("structure.xml");
+        const std::string samples = end == End::countReached ? "3" : "100000";
+        rig.get("logger.xml?action=start&interval=50&samples=" + samples + "&1&3&4");
+        const std::string name = onlyFolderName(rig.logs);
+        const fs::path log = rig.logs / name / "0.log";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (countOf(readFile(log), "<row ") < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+        switch (end) {
+        case End::stop: rig.get("logger.xml?action=stop"); break;
+        case End::serviceStopped: // as SIGTERM and SIGHUP do
+            rig.server->stop(true);
+            rig.server->start();
+            break;
+        case End::unplugged: rig.emulator.hangUp(); break;
+        default: break;
+        }
+        const std::string listing = waitUntilIdle(rig);
+        const std::string zdat = rig.get("logfiles/" + name + ".zdat").body;
+        const int rows = countOf(zdat, "<row ");
+        EXPECT_GE(rows, 2);
+        if (end == End::countReached) {
+            EXPECT_EQ(rows, 3);
+        }
+        EXPECT_EQ(countOf(zdat, "\">SN-000123 3600 1.5 2.5 3.5 4.5</row>"), rows) << zdat;
+        const std::string summary =
+            "<summary interval=\"50\" samples=\"" + std::to_string(rows) + "\" serial=\"SN-000123\"/>";
+        EXPECT_THAT(zdat, ::testing::EndsWith(summary + "</zdat>"));
+        EXPECT_THAT(listing, HasSubstr(summary));
+        // Only the device's leaving is reported.
+        EXPECT_EQ(countOf(EventLogFile::records(), (rig.logs / name).string()), end == End::unplugged ? 1 : 0);
+    }
+}
+
+// An interval or a sample count starts a recording only as a whole decimal number above 0;
+// anything else answers the conversion error and starts nothing.
+TEST(RecordingService, RecordingParametersArePositiveWholeNumbers)
+{
+    struct Case {
+        const char* interval;
+        const char* samples;
+        bool starts;
+    };
+    const Case cases[] = {
+        // Each start records until it is stopped.
+        {"1", "2147483647", true}, // the smallest and the largest
+        {"2147483647", "1", true},
+        {"+1000", "+5", true}, // a plus sign, as the numbers were read before
+        {"0", "3", false},
+        {"1000", "0", false},
+        {"-100", "3", false},
+        {"1000", "-1", false},
+        {"-0", "3", false},
+        {"1000", "+0", false},
+        {"1000", "3x", false},
+        {"5x", "3", false},
+        {"", "3", false},
+        {"1000", "", false},
+        {"2147483648", "3", false}, // one beyond the largest
+        {"1000", "99999999999", false},
+        {"1000", "-2147483649", false},
+        {"%201000", "3", false}, // parameters are not decoded
+        {"1.5", "3", false},
+        {"1000", "0x10", false},
+    };
+    ServiceRig rig;
+    for (const Case& c : cases) {
+        const std::string query = std::string("action=start&interval=") + c.interval + "&samples=" + c.samples + "&1";
+        const HttpReply reply = rig.get("logger.xml?" + query);
+        if (c.starts) {
+            EXPECT_EQ(reply.status, 200u) << query;
+            EXPECT_THAT(reply.body, HasSubstr("<loggerStatus active=\"true\"")) << query;
+            EXPECT_THAT(reply.body, HasSubstr(std::string("msInterval=\"") +
+                                              (c.interval[0] == '+' ? c.interval + 1 : c.interval) + "\""))
+                << query;
+            rig.get("logger.xml?action=stop");
+            waitUntilIdle(rig);
+            continue;
+        }
+        EXPECT_EQ(reply.status, 500u) << query;
+        EXPECT_THAT(reply.body, HasSubstr("bad lexical cast: source type value could not be interpreted as target"))
+            << query;
+        EXPECT_THAT(rig.get("logger.xml").body, HasSubstr("<loggerStatus active=\"false\"/>")) << query;
+    }
+    // A blank around the number, which only a body can carry.
+    for (const char* body : {"action=start&interval= 5&samples=3&1", "action=start&interval=5&samples=3 &1"}) {
+        const HttpReply reply = rig.post("logger.xml", body, "application/x-www-form-urlencoded");
+        EXPECT_EQ(reply.status, 500u) << body;
+    }
+    int folders = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(rig.logs))
+        ++folders;
+    EXPECT_EQ(folders, 3); // one for each start
+}
+
 TEST(RecordingService, BadNumbersStartNothing)
 {
     ServiceRig rig;
-    for (const char* query :
-         {"action=start&samples=3", "action=start&interval=1000&samples=3x", "action=start&interval=%201000&samples=3",
-          "action=start&interval=99999999999&samples=3"}) {
-        const HttpReply reply = rig.get(std::string("logger.xml?") + query);
-        EXPECT_EQ(reply.status, 500u) << query;
-        EXPECT_THAT(reply.body, HasSubstr("bad lexical cast: source type value could not be interpreted as target"));
-    }
-    EXPECT_TRUE(fs::is_empty(rig.logs));
     // Without its log folder the recorder cannot start and nothing can be listed.
     fs::remove_all(rig.logs);
     EXPECT_EQ(rig.get("logger.xml?action=start&interval=1000&samples=3&1").status, 500u);
@@ -239,24 +339,36 @@ TEST(RecordingService, DeleteRemovesOnlyAFinishedFolderDirectlyInTheLogFolder)
     EXPECT_FALSE(fs::exists(rig.logs / running));
 }
 
-TEST(RecordingService, DownloadNamesThatLeaveTheLogFolderFindNothing)
+TEST(RecordingService, DownloadNamesThatNameNoRecordingAreNotFound)
 {
     ServiceRig rig;
     writeFile(rig.root / "outside/measurement.xml", "<?xml version=\"1.0\"?><measurement secret=\"1\"/>");
     writeFile(rig.logs / "x.y/measurement.xml", "<?xml version=\"1.0\"?><measurement dotted=\"1\"/>");
+    // A folder without the recording's measurement.xml is no recording, as the listing has it.
+    writeFile(rig.logs / "20240305T103012/0.log", "<?xml version=\"1.0\"?><samples>");
+    writeFile(rig.logs / "20240305T103012/summary.xml", "<?xml version=\"1.0\"?><summary samples=\"1\"/>");
+    fs::create_directories(rig.logs / "20240306T000000");
     fs::create_symlink(rig.root / "outside", rig.logs / "linked");
-    const std::string missing =
-        "<?xml version=\"1.0\"?><zdat version=\"2.1\"><summary interval=\"?\" samples=\"?\" serial=\"?\"/></zdat>";
-    for (const char* target : {"logfiles/%2E%2E%2Foutside.zdat", "logfiles/..%2Foutside", "logfiles/..%5Coutside",
-                               "logfiles/linked.zdat", "logfiles/..", "logfiles/.zdat", "logfiles/",
-                               "logfiles/nothing.zdat", "logfiles/x.y%2F..%2F..%2Foutside.zdat",
-                               // only the last component loses its extension
-                               "logfiles/x.y.z%2Fw", "logfiles/x.y.z%5Cw"}) {
+    for (const char* target :
+         {"logfiles/%2E%2E%2Foutside.zdat", "logfiles/..%2Foutside", "logfiles/..%5Coutside", "logfiles/linked.zdat",
+          "logfiles/..", "logfiles/.zdat", "logfiles/", "logfiles/nothing.zdat", "logfiles/nosuch.zdat",
+          "logfiles/x.y%2F..%2F..%2Foutside.zdat", "logfiles/20240305T103012.zdat", "logfiles/20240306T000000",
+          // only the last component loses its extension
+          "logfiles/x.y.z%2Fw", "logfiles/x.y.z%5Cw"}) {
         const HttpReply reply = rig.get(target);
-        EXPECT_EQ(reply.status, 200u) << target;
-        EXPECT_EQ(reply.body, missing) << target;
+        EXPECT_EQ(reply.status, 404u) << target;
+        EXPECT_EQ(reply.header("Content-Type"), "text/plain") << target;
+        EXPECT_EQ(reply.body, "No recording of that name.\n") << target;
     }
-    EXPECT_THAT(rig.get("logfiles/x.y.zdat").body, HasSubstr("<measurement dotted=\"1\"/>"));
+    const HttpReply dotted = rig.get("logfiles/x.y.zdat");
+    EXPECT_EQ(dotted.status, 200u);
+    EXPECT_EQ(dotted.header("Content-Type"), "application/zdat");
+    EXPECT_EQ(dotted.body, "<?xml version=\"1.0\"?><zdat version=\"2.1\"><measurement dotted=\"1\"/>"
+                           "<summary interval=\"?\" samples=\"?\" serial=\"?\"/></zdat>");
+    // The connection goes on after the refusal.
+    HttpClient client(rig.server->getPort());
+    EXPECT_EQ(client.get("/dev/logfiles/nosuch.zdat").status, 404u);
+    EXPECT_EQ(client.get("/dev/logfiles/x.y.zdat").body, dotted.body);
 }
 
 TEST(RecordingService, LoginWithThePasswordAndWithTheStoredHostKey)

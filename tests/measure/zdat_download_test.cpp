@@ -162,12 +162,10 @@ TEST(ZdatDownload, SameBytesAsTheWholeDocumentAcrossManyChunks)
     EXPECT_EQ(reply.body, Recording::document(logs));
     EXPECT_EQ(reply.body, wholeZdatDocument(recording.folder));
 
-    // A folder that does not exist, and one that is empty.
-    const std::string missing = declaration + "<zdat version=\"2.1\"><summary interval=\"?\" samples=\"?\" "
-                                              "serial=\"?\"/></zdat>";
-    EXPECT_EQ(rig.get("logfiles/20240305T000000.zdat").body, missing);
+    // A folder that does not exist, and one that is empty, name no recording.
+    EXPECT_EQ(rig.get("logfiles/20240305T000000.zdat").status, 404u);
     fs::create_directories(rig.logs / "20240305T000001");
-    EXPECT_EQ(rig.get("logfiles/20240305T000001.zdat").body, missing);
+    EXPECT_EQ(rig.get("logfiles/20240305T000001.zdat").status, 404u);
 }
 
 TEST(ZdatDownload, ClientClosingHalfWayLeavesNothingOpen)
