@@ -11,10 +11,8 @@
 
 void WriteTrouble::row(const boost::filesystem::path& file, const std::error_code& result)
 {
-    if (result) {
-        ++rowsLost_;
+    if (result)
         ++lostInEpisode_;
-    }
     write(file, result);
 }
 

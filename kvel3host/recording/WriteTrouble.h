@@ -15,11 +15,8 @@ public:
     // The outcome of any other write (a header, an end tag, the summary).
     void write(const boost::filesystem::path& file, const std::error_code& result);
 
-    int rowsLost() const { return rowsLost_; }
-
 private:
     bool open_ = false;
-    int rowsLost_ = 0;
     int lostInEpisode_ = 0;
 };
 
