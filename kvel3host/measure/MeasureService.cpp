@@ -300,11 +300,14 @@ void MeasureService::handleWrite(HTTPRequestPtr& request, TCPConnectionPtr& conn
         device.ensureConnected();
         if (device.isConnected()) {
             std::vector<std::pair<std::string, std::string>> values;
+            std::string refused; // what the first refused value's trace line says
             for (const std::string& part : parts) {
                 std::vector<std::string> pieces = splitKeepingEmpty(part, '=');
                 if (pieces.size() == 2 && movra::xml::holdsForbiddenControl(pieces[1])) {
                     // No document could carry such a value afterwards.
                     traceWriteRefused(std::cerr, pieces[0]);
+                    if (refused.empty())
+                        refused = writeRefusedText(pieces[0]);
                 } else if (pieces.size() == 2) {
                     traceWrite(std::cerr, pieces[0], pieces[1]);
                     values.emplace_back(std::move(pieces[0]), std::move(pieces[1]));
@@ -312,9 +315,11 @@ void MeasureService::handleWrite(HTTPRequestPtr& request, TCPConnectionPtr& conn
                     traceWriteWithoutValue(std::cerr, part);
                 }
             }
-            // All or nothing: a value that does not convert or that its item refuses throws
-            // before any is set, and a write the device did not take throws after it; the
-            // request then gets the server-error page and no document.
+            // All or nothing: a value with a control character, a value that does not convert
+            // or that its item refuses throws before any is set, and a write the device did not
+            // take throws after it; the request then gets the server-error page and no document.
+            if (!refused.empty())
+                throw std::runtime_error(refused);
             device.setValues(values);
             if (!device.handleWriteRequests())
                 throw std::runtime_error(writeNotTakenText());

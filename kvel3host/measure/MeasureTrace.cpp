@@ -109,9 +109,14 @@ void traceWrite(std::ostream& out, const std::string& id, const std::string& val
     traceLine(out, "write: " + tracedAssignment(id, value));
 }
 
+std::string writeRefusedText(const std::string& id)
+{
+    return "write refused: [" + escapeControlBytes(id) + "] the value holds a control character";
+}
+
 void traceWriteRefused(std::ostream& out, const std::string& id)
 {
-    traceLine(out, "write refused: [" + escapeControlBytes(id) + "] the value holds a control character");
+    traceLine(out, writeRefusedText(id));
 }
 
 std::string writeNotTakenText()

@@ -52,6 +52,8 @@ std::string tracedAssignment(const std::string& name, const std::string& value);
 // "write without value: <part>".
 void traceWrite(std::ostream& out, const std::string& id, const std::string& value);
 void traceWriteRefused(std::ostream& out, const std::string& id);
+// The refusal's line, which is also what the server-error page of such a write says.
+std::string writeRefusedText(const std::string& id);
 void traceWriteWithoutValue(std::ostream& out, const std::string& part);
 // What the server-error page of a write says when the device did not take its values.
 std::string writeNotTakenText();

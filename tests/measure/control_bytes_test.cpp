@@ -86,16 +86,19 @@ TEST(ControlBytes, RequestsThatWouldBringThemInAreRefused)
     MeasureServer machine({"--device", systemDeviceFile()});
     HttpClient client = machine.client();
 
-    // The other parts of the request go through.
-    const std::string written = client.post("/dev/write.xml", "11=chan\x1bnel&9=7&9\n*** forged=x\x01").body;
-    EXPECT_THAT(written, HasSubstr("<data id=\"11\">channel-A</data><data id=\"9\">7</data>"));
+    // The whole request fails, its good part too, and the page names the first refused value.
+    const HttpReply written = client.post("/dev/write.xml", "11=chan\x1bnel&9=7&9\n*** forged=x\x01");
+    EXPECT_EQ(written.status, 500u);
+    EXPECT_THAT(written.body, HasSubstr("write refused: [11] the value holds a control character"));
     EXPECT_TRUE(machine.server->waitForError("write refused: [11] the value holds a control character"));
     // An id that would start a trace line of its own stays on the refusal's line.
     EXPECT_TRUE(machine.server->waitForError("write refused: [9\\x0A*** forged] the value holds a control character"));
+    EXPECT_THAT(client.get("/dev/update.xml?9&11").body,
+                HasSubstr("<data id=\"9\">-5</data><data id=\"11\">channel-A</data>"));
 
     std::string configuration = httpExchange(machine.port, "GET", "/dev/config/device.xml").body;
     configuration.replace(configuration.find(">channel-A<"), 11, ">chan\x01nel<");
-    configuration.replace(configuration.find(">7<"), 3, ">8<");
+    configuration.replace(configuration.find(">-5<"), 4, ">8<");
     const HttpReply upload =
         httpExchange(machine.port, "POST", "/dev/config/upload.xml", form({{"name=\"configfile\"", configuration}}),
                      "multipart/form-data; boundary=frontier");
@@ -103,7 +106,7 @@ TEST(ControlBytes, RequestsThatWouldBringThemInAreRefused)
     EXPECT_TRUE(machine.server->waitForError("XML ERROR: control character in the document"));
     // Nothing of a refused document reaches the device.
     EXPECT_THAT(client.get("/dev/update.xml?9&11").body,
-                HasSubstr("<data id=\"9\">7</data><data id=\"11\">channel-A</data>"));
+                HasSubstr("<data id=\"9\">-5</data><data id=\"11\">channel-A</data>"));
 }
 
 } // namespace

@@ -65,6 +65,10 @@ TEST(DeviceWrites, AWriteIsAllOrNothing)
         {"7=1&9=99", 500, "Array write size mismatch", initially},
         {"9=99&10=abc", 500, "bad lexical cast", initially},
         {"10=abc&9=99", 500, "bad lexical cast", initially},
+        // No document could carry a control character; the refusal names the value's id.
+        {"9=99&11=chan\x1bnel", 500, "write refused: [11] the value holds a control character", initially},
+        {"11=chan\x1f&9=99", 500, "write refused: [11] the value holds a control character", initially},
+        {std::string("9=99&11=a\0b", 11), 500, "write refused: [11] the value holds a control character", initially},
         // Nothing of the failed writes waits for this one.
         {"11=later", 200, "<data id=\"11\">later</data>", "-5|later|0a1b2c3d|100 200"},
         // The near-misses: a text longer than its item is cut to it, as the device stores it;
@@ -74,6 +78,8 @@ TEST(DeviceWrites, AWriteIsAllOrNothing)
         {"12=ffeeddcc&7=1 2", 200, "<data id=\"12\">ffeeddcc</data><data id=\"7\">1 2</data>",
          "7|0123456789abcdef|ffeeddcc|1 2"},
         {"12=ff", 200, "<data id=\"12\">000000ff</data>", "7|0123456789abcdef|000000ff|1 2"},
+        // Tab, line feed and carriage return are no control characters to a document, nor is DEL.
+        {"11=a\tb\nc\rd e\x7f&9=8", 200, "<data id=\"9\">8</data>", "8|a\tb\nc\rd e\x7f|000000ff|1 2"},
     };
     for (const auto& c : cases) {
         const HttpReply reply = rig.post("write.xml", c.body, urlEncoded);
