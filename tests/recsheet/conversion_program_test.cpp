@@ -128,10 +128,9 @@ TEST_F(Program, AnEndingSignalTakesTheUnfinishedOutputWithIt)
     for (const Case& c : cases) {
         for (const char* output : {"out.csv", "out.xls"}) {
             SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? " ignored, " : ", ") + output);
-            writeBytes(dir / output, "the old output");
-            const SignalledRun run =
-                runAndSignal(RECSHEET_PROGRAM, {input, dir / output}, {"DISPLAY", "WAYLAND_DISPLAY"},
-                             dir.path().string(), output, c.signal, c.ignored);
+            const SignalledRun run = runAndSignalWhileWriting(
+                [&] { writeBytes(dir / output, "the old output"); }, RECSHEET_PROGRAM, {input, dir / output},
+                {"DISPLAY", "WAYLAND_DISPLAY"}, dir.path().string(), output, c.signal, c.ignored);
             ASSERT_TRUE(run.stoppedWhileWriting) << "the output was written before the signal came";
             if (c.ignored) {
                 EXPECT_TRUE(WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == 0) << run.waitStatus;

@@ -537,9 +537,9 @@ TEST(Desktop, AnEndingSignalTakesTheUnfinishedOutputWithIt)
     writeBytes(dir / "in.zdat", rowsOfOneValue(signalledRows));
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        writeBytes(dir / "out.csv", "the old table");
-        const SignalledRun run = runAndSignal(RECSHEET_PROGRAM, {dir / "in.zdat", dir / "out.csv"},
-                                              {"QT_QPA_PLATFORM=xcb"}, dir.path().string(), "out.csv", signal);
+        const SignalledRun run = runAndSignalWhileWriting(
+            [&] { writeBytes(dir / "out.csv", "the old table"); }, RECSHEET_PROGRAM, {dir / "in.zdat", dir / "out.csv"},
+            {"QT_QPA_PLATFORM=xcb"}, dir.path().string(), "out.csv", signal);
         ASSERT_TRUE(run.stoppedWhileWriting) << "the output was written before the signal came";
         EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == signal) << run.waitStatus;
         EXPECT_EQ(readBytes(dir / "out.csv"), "the old table");

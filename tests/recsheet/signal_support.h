@@ -32,6 +32,9 @@ namespace signalled {
 // A safety net for a program that never makes its output; never reached when all goes well.
 constexpr int outputLimitMs = 120000;
 
+// How often a run is tried before a test gives up catching the program while it writes.
+constexpr int tries = 5;
+
 inline bool isTemporaryOf(const std::string& name, const std::string& targetName)
 {
     const std::string prefix = "." + targetName + ".tmp";
@@ -123,5 +126,23 @@ inline SignalledRun runAndSignal(const std::string& program, const std::vector<s
         ::kill(pid, SIGKILL);
     }
     while (::waitpid(pid, &run.waitStatus, 0) < 0 && errno == EINTR) {}
+    return run;
+}
+
+// `runAndSignal` until the program is caught while it writes its output: a busy machine can
+// keep the test from running between the temporary file's appearing and the program's end, and
+// such a run proves nothing. `prepare` sets the folder up again before each try (the finished
+// run replaced the target).
+template <class Prepare>
+SignalledRun runAndSignalWhileWriting(const Prepare& prepare, const std::string& program,
+                                      const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& environment, const std::string& folder,
+                                      const std::string& targetName, int signal, bool ignored = false)
+{
+    SignalledRun run;
+    for (int i = 0; i < signalled::tries && !run.stoppedWhileWriting; ++i) {
+        prepare();
+        run = runAndSignal(program, arguments, environment, folder, targetName, signal, ignored);
+    }
     return run;
 }
