@@ -7,11 +7,11 @@
 //
 //   RangeWalk walk(RangeWalk::update);
 //   while (walk.pending(banks)) {
-//       link.beginFrame(); link.putByte(0x40);
+//       link.beginFrame(); link.putByte(linkcmd::readRange);
 //       walk.buildFrame(banks, link);
 //       link.endFrame();
 //       if (link.doTxRx(...) != 0) break;            // marks stay for the next call
-//       walk.applyReply(banks, link, receivedLength - 5);
+//       walk.applyReply(banks, link, link.replyPayloadLength());
 //   }
 //
 // A read frame holds at most 25 ranges and 100 requested bytes; a write frame at most 100

@@ -2,7 +2,8 @@
 
 // The type code of a structure entry, as the device describes it and as every document
 // carries it on: 0xFF is a folder; for a data item the high nibble is its kind (element type
-// and width) and the low nibble a variant, which only the 8-bit kind looks at (text, hex).
+// and width) and the low nibble a variant: the 8-bit kind's text and hex, the floating-point
+// kinds' unit (which the converter names); the other kinds do not look at it.
 // The server decodes and writes these codes and the converter reads them back, so both take
 // them from here, with the most elements an item can have. Header only: linking it brings nothing else of the server.
 namespace typecode {

@@ -41,7 +41,9 @@ public:
 
     // The Import command once a file has been chosen: clears the log, empties the imported
     // data, imports the file with the progress display shown and reports the outcome in
-    // the status line. Catches every failure; what was read before one stays imported.
+    // the status line. A document the reader or a data point breaks shows "Error during
+    // import" there, and the log gets its reason with the byte where the document broke.
+    // Catches every failure; what was read before one stays imported.
     void importCommand(const std::string& fileName);
 
     // --- ZdatImport.cpp ---

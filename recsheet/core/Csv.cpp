@@ -6,7 +6,7 @@ namespace {
 
 bool needsQuotes(std::string_view field)
 {
-    // One pass over the field: find_first_of looks each character up in the set apart.
+    // One pass over the field, each character compared with the four that need quotes.
     for (char c : field)
         if (c == ',' || c == '"' || c == '\r' || c == '\n')
             return true;
