@@ -6,11 +6,12 @@
 #include "measure/DocumentReply.h"
 #include "measure/MeasureTrace.h"
 #include "movra/xml/nodewriter.h"
+#include "SerialPorts.h"
 #include "ServerControl.h"
 
-#include "movra/config/registry_key.h"
 #include "movra/config/setting.h"
 #include "movra/logging/event_front.h"
+#include "movra/text/prefix.h"
 #include "pion/net/HTTPTypes.hpp"
 
 #include <boost/regex.hpp>
@@ -39,7 +40,7 @@ constexpr std::string_view deviceEntryPrefix = "device";
 
 bool isDeviceEntry(std::string_view name)
 {
-    return name.substr(0, deviceEntryPrefix.size()) == deviceEntryPrefix;
+    return movra::text::startsWith(name, deviceEntryPrefix);
 }
 
 void reportListingFailure(const std::exception& e)
@@ -228,16 +229,10 @@ void changeConfiguration(std::string_view body)
 
 void writeSerialPorts(movra::xml::NodeWriter& out)
 {
-    try {
-        const movra::config::RegistryKey key(serialPortKeyPath, true);
-        for (const std::string& name : key.valueNames()) {
-            const std::string port = key.getValue(name);
-            traceListedPort(std::cout, name, port);
-            out.start("port").attribute("info", name).text(port).end();
-        }
-    } catch (const std::exception& e) {
-        reportListingFailure(e);
-    }
+    forEachSerialPort([&](const std::string& name, const std::string& port) {
+        traceListedPort(std::cout, name, port);
+        out.start("port").attribute("info", name).text(port).end();
+    });
 }
 
 void writePortAssignments(movra::xml::NodeWriter& out)

@@ -5,11 +5,11 @@
 #include "HostTrace.h"
 #include "ListeningPort.h"
 #include "OptionPath.h"
+#include "SerialPorts.h"
 #include "ServerControl.h"
 #include "ServiceShell.h"
 #include "ServiceStatus.h"
 
-#include "movra/config/registry_key.h"
 #include "movra/config/setting.h"
 #include "movra/logging/event_front.h"
 #include "pion/net/WebServer.hpp"
@@ -37,14 +37,8 @@ const pion::PionLogger& webServerLog()
 
 void listSerialPorts()
 {
-    try {
-        movra::config::RegistryKey key(serialPortKeyPath, true);
-        for (const std::string& name : key.valueNames())
-            traceSerialDevice(std::cout, name, key.getValue(name));
-    } catch (const std::exception& e) {
-        traceListingFailure(std::cout, e.what());
-        movra::logging::logError(e);
-    }
+    forEachSerialPort(
+        [](const std::string& name, const std::string& port) { traceSerialDevice(std::cout, name, port); });
 }
 
 // Replaces the configuration folder by basic/base_path. A failure leaves the folder as it was.

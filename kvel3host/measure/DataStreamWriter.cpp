@@ -4,6 +4,8 @@
 #include "MeasureTrace.h"
 #include "ParameterParts.h"
 
+#include "movra/text/prefix.h"
+
 #include "pion/net/HTTPTypes.hpp"
 
 #include <boost/lexical_cast.hpp>
@@ -20,11 +22,6 @@ const std::string samplesPrefix = "samples=";
 // How often a waiting stream looks whether the server has closed its connection, so that a
 // stopping server need not wait out a long interval.
 constexpr std::chrono::milliseconds closeCheckPeriod(100);
-
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::int32_t countOf(const std::string& text, const char* what)
 {
@@ -57,9 +54,9 @@ void DataStreamWriter::send(const pion::net::TCPConnectionPtr& connection, const
         for (const std::string& part : splitParameters(request->getQueryString())) {
             const std::string decoded = pion::net::HTTPTypes::url_decode(part);
             traceQueryPart(part, decoded);
-            if (startsWith(decoded, intervalPrefix)) {
+            if (movra::text::startsWith(decoded, intervalPrefix)) {
                 interval = countOf(decoded.substr(intervalPrefix.size()), "interval");
-            } else if (startsWith(decoded, samplesPrefix)) {
+            } else if (movra::text::startsWith(decoded, samplesPrefix)) {
                 samples = countOf(decoded.substr(samplesPrefix.size()), "samples");
             } else if (FolderEntry* entry = device->findEntry(decoded)) {
                 entries.push_back(entry);

@@ -8,6 +8,7 @@
 #include "tree/ItemPaths.h"
 #include "tree/ValueWrites.h"
 
+#include "movra/text/prefix.h"
 #include "movra/xml/chars.h"
 #include "movra/xml/failure.h"
 #include "movra/xml/ixmlstream.h"
@@ -59,10 +60,10 @@ std::string readableDocument(std::string text)
 {
     static const std::string byteOrderMark = "\xEF\xBB\xBF";
     static const std::string declaration = "<?xml";
-    if (text.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+    if (movra::text::startsWith(text, byteOrderMark))
         text.erase(0, byteOrderMark.size());
     text.erase(0, text.find_first_not_of(" \t\r\n"));
-    const bool declared = text.compare(0, declaration.size(), declaration) == 0 &&
+    const bool declared = movra::text::startsWith(text, declaration) &&
                           (text.size() == declaration.size() ||
                            std::string(" \t\r\n?").find(text[declaration.size()]) != std::string::npos);
     if (!declared)

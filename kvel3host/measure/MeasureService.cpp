@@ -7,6 +7,7 @@
 #include "ValueReply.h"
 
 #include "movra/logging/trace_line.h"
+#include "movra/text/prefix.h"
 #include "movra/xml/chars.h"
 
 #include "pion/net/HTTPResponseWriter.hpp"
@@ -134,11 +135,6 @@ const Route routes[] = {
 const std::string logfilePrefix = "logfiles/";
 const std::string configPrefix = "config/";
 
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 } // namespace
 
 bool MeasureService::runsOneAtATime(const pion::net::HTTPRequest& request) const
@@ -148,7 +144,7 @@ bool MeasureService::runsOneAtATime(const pion::net::HTTPRequest& request) const
         if (relative == route.resource)
             return true;
     }
-    return startsWith(relative, configPrefix); // the configuration download
+    return movra::text::startsWith(relative, configPrefix); // the configuration download
 }
 
 std::string_view MeasureService::parametersOf(const pion::net::HTTPRequest& request)
@@ -171,7 +167,7 @@ bool MeasureService::onlyReads(const pion::net::HTTPRequest& request) const
         const auto action = parameters.find("action");
         return action == parameters.end() || action->second.empty();
     }
-    return startsWith(relative, configPrefix); // the configuration download
+    return movra::text::startsWith(relative, configPrefix); // the configuration download
 }
 
 bool MeasureService::dispatch(const std::string& relative, HTTPRequestPtr& request, TCPConnectionPtr& connection,
@@ -185,12 +181,12 @@ bool MeasureService::dispatch(const std::string& relative, HTTPRequestPtr& reque
         }
     }
     // Downloads of recordings take no lock of the service: they only read files.
-    if (startsWith(relative, logfilePrefix)) {
+    if (movra::text::startsWith(relative, logfilePrefix)) {
         sendLogfile(request, connection, parts, relative.substr(logfilePrefix.size()));
         return true;
     }
     // Every other name below "config/" downloads the device configuration.
-    if (startsWith(relative, configPrefix)) {
+    if (movra::text::startsWith(relative, configPrefix)) {
         Lock service(serviceLock);
         sendConfig(request, connection, parts);
         return true;

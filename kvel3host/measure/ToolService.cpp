@@ -22,14 +22,10 @@ namespace {
 // to the event log.
 void sendServerErrorPage(const HTTPRequestPtr& request, const TCPConnectionPtr& connection)
 {
-    const pion::net::HTTPResponseWriterPtr writer = pion::net::HTTPResponseWriter::create(connection, *request);
-    pion::net::HTTPResponse& response = writer->getResponse();
-    response.setStatusCode(HTTPTypes::RESPONSE_CODE_SERVER_ERROR);
-    response.setStatusMessage("Server Error");
-    response.setContentType(HTTPTypes::CONTENT_TYPE_HTML);
-    *writer << "<html><head>\n<title>500 Server Error</title>\n</head><body>\n<h1>Server Error</h1>\n<p>Accessing URL "
-            << HTTPTypes::xml_encode(request->getResource()) << ".</p>\n</body></html>\n";
-    writer->send();
+    pion::net::createErrorPage(connection, *request, HTTPTypes::RESPONSE_CODE_SERVER_ERROR,
+                               HTTPTypes::RESPONSE_MESSAGE_SERVER_ERROR,
+                               "Accessing URL " + HTTPTypes::xml_encode(request->getResource()) + ".")
+        ->send();
 }
 
 } // namespace

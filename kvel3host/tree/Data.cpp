@@ -1,5 +1,6 @@
 #include "Data.h"
 
+#include "movra/text/hex.h"
 #include "TreeTrace.h"
 #include "typecodes/TypeCodes.h"
 #include "ValueWrites.h"
@@ -155,13 +156,10 @@ std::vector<std::string> splitAtBlanks(const std::string& text)
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    throw boost::bad_lexical_cast(typeid(std::string), typeid(unsigned char));
+    const int value = movra::text::hexDigitValue(c);
+    if (value < 0)
+        throw boost::bad_lexical_cast(typeid(std::string), typeid(unsigned char));
+    return value;
 }
 
 template <class T>

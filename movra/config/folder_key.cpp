@@ -2,6 +2,7 @@
 
 #include "movra/config/atomic_file.h"
 #include "movra/config/registry_error.h"
+#include "movra/text/hex.h"
 
 #include <boost/filesystem.hpp>
 
@@ -33,15 +34,6 @@ bool keptAsIs(unsigned char c, bool first)
     if (c == '.')
         return !first;
     return c != '\0' && std::strchr(" -_,+()", c) != nullptr;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 [[noreturn]] void unknownError()
@@ -162,14 +154,15 @@ std::optional<std::string> unescapeName(const std::string& fileName)
         }
         if (i + 2 >= fileName.size())
             return std::nullopt;
-        const int high = hexDigit(fileName[i + 1]);
-        const int low = hexDigit(fileName[i + 2]);
+        const int high = movra::text::hexDigitValue(fileName[i + 1]);
+        const int low = movra::text::hexDigitValue(fileName[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         name += static_cast<char>(high * 16 + low);
         i += 2;
     }
-    // Only the one spelling that escapeName makes counts, so every listed name opens.
+    // Only the one spelling that escapeName makes counts (upper-case digits), so every listed
+    // name opens.
     if (escapeName(name) != fileName)
         return std::nullopt;
     return name;

@@ -1,27 +1,18 @@
 #include "pion/net/HTTPTypes.hpp"
 
+#include "movra/text/hex.h"
+
 #include <cstring>
 #include <strings.h>
 
 namespace pion::net {
 
+using movra::text::hexDigitValue;
+
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
 {
     return ::strcasecmp(a.c_str(), b.c_str()) < 0;
 }
-
-namespace {
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 std::string HTTPTypes::url_decode(const std::string& text)
 {
@@ -31,8 +22,9 @@ std::string HTTPTypes::url_decode(const std::string& text)
         const char c = text[i];
         if (c == '+') {
             result += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        } else if (c == '%' && i + 2 < text.size() && hexDigitValue(text[i + 1]) >= 0 &&
+                   hexDigitValue(text[i + 2]) >= 0) {
+            result += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
             i += 2;
         } else {
             result += c;
