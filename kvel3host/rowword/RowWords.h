@@ -1,6 +1,7 @@
 #pragma once
 
 #include "movra/text/space.h"
+#include "typecodes/ArrayValue.h"
 #include "typecodes/TypeCodes.h"
 
 #include <algorithm>
@@ -19,13 +20,15 @@
 //    (empty, holding white space, or beginning with a double quote), '"' and '\' inside behind
 //    a backslash;
 //  - a hex item: one, its digits;
-//  - any other item: one an element, as its value text joins them with single blanks.
+//  - any other item: one an element, as its value text joins them with single blanks
+//    (typecodes/ArrayValue.h).
 // A reader splits a row at runs of white space, except that a word beginning with a double
 // quote runs to its closing quote (a backslash inside takes the next character as it is; an
 // unclosed quote runs to the end of the row) and stands for the text between the quotes.
 namespace rowword {
 
-constexpr char separator = ' ';
+// An array's value text goes into the row as it is: its elements are words of the row.
+constexpr char separator = arrayvalue::separator;
 constexpr char quote = '"';
 constexpr char escape = '\\';
 

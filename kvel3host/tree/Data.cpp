@@ -2,6 +2,7 @@
 
 #include "movra/text/hex.h"
 #include "TreeTrace.h"
+#include "typecodes/ArrayValue.h"
 #include "typecodes/TypeCodes.h"
 #include "ValueWrites.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <type_traits>
@@ -137,21 +139,16 @@ double elementValue<double>(const std::string& token)
     return finiteValue<double>(token);
 }
 
-// Splits at every single blank: two blanks give an empty token between them, the empty
-// text gives no token.
+// The element texts of an array's value text; the empty text, the value of an item without
+// elements, gives none.
 std::vector<std::string> splitAtBlanks(const std::string& text)
 {
     std::vector<std::string> tokens;
     if (text.empty())
         return tokens;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto blank = text.find(' ', start);
-        tokens.push_back(text.substr(start, blank - start));
-        if (blank == std::string::npos)
-            return tokens;
-        start = blank + 1;
-    }
+    arrayvalue::forEachElement(text, std::numeric_limits<std::size_t>::max(),
+                               [&](std::string_view element) { tokens.emplace_back(element); });
+    return tokens;
 }
 
 int hexDigit(char c)
@@ -168,11 +165,8 @@ std::string joinElements(const Bank& bank, std::uint32_t offset, std::uint32_t c
     std::vector<unsigned char> bytes(std::size_t(count) * sizeof(T));
     bank.readData(bytes.data(), offset, unsigned(bytes.size()));
     std::string result;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (i != 0)
-            result += ' ';
-        result += elementText<T>(&bytes[i * sizeof(T)]);
-    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        arrayvalue::appendElement(result, elementText<T>(&bytes[i * sizeof(T)]), i == 0);
     return result;
 }
 

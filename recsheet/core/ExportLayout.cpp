@@ -1,11 +1,12 @@
 #include "ExportLayout.h"
 
+#include "typecodes/ArrayValue.h"
+
 #include <algorithm>
 
 namespace {
 
 const std::string nameDataPoint = ":$NAME";
-constexpr char elementSeparator = ' ';
 
 // The start value of the "$NAME" data point in the folder with the given path, if any.
 const std::string* folderName(const DpSession& session, const std::string& folder)
@@ -80,12 +81,8 @@ void columnTexts(const DpDescription& dp, std::string_view value, std::vector<st
         texts.push_back(value);
         return;
     }
-    const auto count = static_cast<std::size_t>(dp.elementCount());
-    for (std::size_t at = 0; at <= value.size() && texts.size() < count;) {
-        const std::size_t blank = std::min(value.find(elementSeparator, at), value.size());
-        texts.push_back(value.substr(at, blank - at));
-        at = blank + 1;
-    }
+    arrayvalue::forEachElement(value, static_cast<std::size_t>(dp.elementCount()),
+                               [&](std::string_view element) { texts.push_back(element); });
 }
 
 std::string dpColumnCaption(const DpSession& session, const DpDescription* dp)

@@ -3,6 +3,7 @@
 #include "NumberText.h"
 
 #include "rowword/RowWords.h"
+#include "typecodes/ArrayValue.h"
 
 #include <algorithm>
 
@@ -163,7 +164,7 @@ std::string_view RowPlacement::columnValue(std::string_view row, std::size_t fir
     std::string& made = nextMade();
     for (std::size_t i = first; i < first + count; ++i) {
         if (i > first)
-            made += rowword::separator;
+            made += arrayvalue::separator;
         const std::string_view raw = row.substr(words_[i].begin, words_[i].end - words_[i].begin);
         if (words_[i].quoted)
             rowword::appendUnquoted(made, raw);

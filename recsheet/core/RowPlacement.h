@@ -40,7 +40,7 @@ public:
     // Places the words of one row; values() then holds the values of the first columns.
     Outcome place(std::string_view row);
     // One value per column, for as many columns from the first as the row gives values; an
-    // array's value is its element texts joined by single blanks, a column without elements
+    // array's value is its element texts joined by single blanks (typecodes/ArrayValue.h), a column without elements
     // has the empty text. Valid until the next place.
     const std::vector<std::string_view>& values() const { return values_; }
 
