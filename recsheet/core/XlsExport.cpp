@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace {
@@ -224,6 +225,114 @@ void checkLayout(const std::vector<std::size_t>& sampleWidths)
             " columns of samples, a sheet holds " + std::to_string(xls::limits::columns - 1);
 }
 
+// A row of the configuration sheets for each data point of the structure, one for each element
+// of an array; a full sheet goes on in the next, below the captions again.
+void writeConfigurationSheets(xls::Workbook& book, const std::string& fileName, const Formats& formats, TextCuts& cuts,
+                              const DpSession& session)
+{
+    int configurationSheets = 1;
+    std::optional<SheetWriter> info;
+    info.emplace(startConfigurationSheet(book, fileName, formats, cuts, configurationSheets));
+    int row = 1;
+    for (const DpDescription& dp : session.dpList) {
+        const bool array = dp.isArray();
+        const std::vector<std::string> elements = array ? splitWords(dp.value) : std::vector<std::string>{dp.value};
+        const int count = array ? dp.size : 1;
+        const std::string& path = session.pathByDp.at(const_cast<DpDescription*>(&dp));
+        for (int i = 0; i < count; ++i, ++row) {
+            if (row == xls::limits::rows) {
+                info.emplace(startConfigurationSheet(book, fileName, formats, cuts, ++configurationSheets));
+                row = 1;
+            }
+            info->text(row, 0, array ? elementName(path, static_cast<std::size_t>(i)) : path, formats.data, path);
+            info->text(row, 2, dp.unitName(), formats.data, path);
+            info->text(row, 3, dp.bankName(), formats.data, path);
+            info->text(row, 4, std::to_string(dp.size), formats.data, path);
+            // An array whose start value has fewer words than elements leaves the
+            // others empty.
+            info->value(row, 1, static_cast<std::size_t>(i) < elements.size() ? elements[i] : noValue, dp, true, path);
+            info->sheet.setRowFormat(row, formats.data);
+        }
+    }
+}
+
+// The columns of the sample sheets: the data points with values, the sheet column of each
+// one's first value (behind the time offset), their widths and paths.
+struct SampleColumns {
+    std::vector<const DpDescription*> dps;
+    std::map<const DpDescription*, std::size_t> index;
+    std::vector<std::size_t> widths;
+    std::vector<int> firstColumn;
+    std::vector<const std::string*> paths;
+};
+
+SampleColumns sampleColumnsOf(const DpSession& session)
+{
+    SampleColumns columns;
+    columns.dps = sampleColumns(session);
+    columns.index = columnIndex(columns.dps);
+    columns.widths = sampleWidths(session, columns.dps, columns.index);
+    return columns;
+}
+
+// What the sample sheets need beyond the layout checked: first columns and paths.
+void placeSampleColumns(const DpSession& session, SampleColumns& columns)
+{
+    int nextColumn = 1;
+    for (std::size_t width : columns.widths) {
+        columns.firstColumn.push_back(nextColumn);
+        nextColumn += static_cast<int>(width);
+    }
+    for (const DpDescription* dp : columns.dps)
+        columns.paths.push_back(&session.pathByDp.at(const_cast<DpDescription*>(dp)));
+}
+
+// A sample sheet with its three rows of captions: time offset and start time, then for each
+// column its folder's caption, its name and its unit; an array takes a column for each
+// element, side by side.
+SheetWriter startSampleSheet(xls::Workbook& book, const std::string& fileName, const Formats& formats, TextCuts& cuts,
+                             int sheetNumber, const DpSession& session, const SampleColumns& columns)
+{
+    SheetWriter samples(book.addSheet(continuedName(sampleSheetPrefix, sheetNumber)), formats, cuts);
+    startSheet(samples.sheet, fileName);
+    samples.sheet.writeBlank(0, 0, formats.captionFirst);
+    samples.sheet.writeText(1, 0, timeOffsetCaption, formats.captionFirst);
+    samples.text(2, 0, session.localTime, formats.captionFirstPlain, texts::startTimeCell);
+    samples.sheet.setColumnWidth(0, timeWidth);
+    for (std::size_t c = 0; c < columns.dps.size(); ++c) {
+        const DpDescription& dp = *columns.dps[c];
+        const std::string caption = dpColumnCaption(session, &dp);
+        const std::string& path = *columns.paths[c];
+        for (std::size_t i = 0; i < columns.widths[c]; ++i) {
+            const int column = columns.firstColumn[c] + static_cast<int>(i);
+            samples.sheet.setColumnWidth(column, sampleWidth);
+            samples.text(0, column, caption, formats.caption, path);
+            samples.text(1, column, dp.isArray() ? elementName(dp.name, i) : dp.name, formats.caption, path);
+            samples.text(2, column, dp.unitName(), formats.captionPlain, path);
+        }
+    }
+    return samples;
+}
+
+// Writes one recording row on a sample sheet: its time offset, then each column's values.
+// values and elements are scratch, reused from row to row.
+void writeSampleRow(SheetWriter& samples, int sheetRow, const DpRow& row, const Formats& formats,
+                    const SampleColumns& columns, std::vector<std::optional<std::string_view>>& values,
+                    std::vector<std::string_view>& elements)
+{
+    samples.cell(sheetRow, 0, makeCellValue(row.first, "Float"), texts::timeOffsetCell);
+    samples.sheet.setRowFormat(sheetRow, formats.data);
+    rowValues(row.second, columns.index, values);
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        if (!values[c])
+            continue;
+        columnTexts(*columns.dps[c], *values[c], elements);
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            samples.value(sheetRow, columns.firstColumn[c] + static_cast<int>(i), elements[i], *columns.dps[c], false,
+                          *columns.paths[c]);
+    }
+}
+
 } // namespace
 
 void Converter::exportXls(const std::string& fileName)
@@ -233,10 +342,8 @@ void Converter::exportXls(const std::string& fileName)
     progress.setDetail(fileName, 0, static_cast<std::int64_t>(rowCount));
     progress.processEvents();
 
-    const std::vector<const DpDescription*> columns = sampleColumns(dpSession);
-    const auto index = columnIndex(columns);
-    const std::vector<std::size_t> widths = sampleWidths(dpSession, columns, index);
-    checkLayout(widths);
+    SampleColumns columns = sampleColumnsOf(dpSession);
+    checkLayout(columns.widths);
     OutputFile out(fileName);
     try {
         xls::Workbook book(out.path());
@@ -244,86 +351,24 @@ void Converter::exportXls(const std::string& fileName)
 
         log(texts::buildingInfoSheet);
         TextCuts cuts(*this);
-        int configurationSheets = 1;
-        std::optional<SheetWriter> info;
-        info.emplace(startConfigurationSheet(book, fileName, formats, cuts, configurationSheets));
-        int row = 1;
-        for (const DpDescription& dp : dpSession.dpList) {
-            const bool array = dp.isArray();
-            const std::vector<std::string> elements = array ? splitWords(dp.value) : std::vector<std::string>{dp.value};
-            const int count = array ? dp.size : 1;
-            const std::string& path = dpSession.pathByDp.at(const_cast<DpDescription*>(&dp));
-            for (int i = 0; i < count; ++i, ++row) {
-                // A full sheet goes on in the next, below the captions again.
-                if (row == xls::limits::rows) {
-                    info.emplace(startConfigurationSheet(book, fileName, formats, cuts, ++configurationSheets));
-                    row = 1;
-                }
-                info->text(row, 0, array ? elementName(path, static_cast<std::size_t>(i)) : path, formats.data, path);
-                info->text(row, 2, dp.unitName(), formats.data, path);
-                info->text(row, 3, dp.bankName(), formats.data, path);
-                info->text(row, 4, std::to_string(dp.size), formats.data, path);
-                // An array whose start value has fewer words than elements leaves the
-                // others empty.
-                info->value(row, 1, static_cast<std::size_t>(i) < elements.size() ? elements[i] : noValue, dp, true,
-                            path);
-                info->sheet.setRowFormat(row, formats.data);
-            }
-        }
+        writeConfigurationSheets(book, fileName, formats, cuts, dpSession);
         log(texts::infoSheetDone);
 
-        // The sheet column of each data point's first value, behind the time offset.
-        std::vector<int> firstColumn;
-        int nextColumn = 1;
-        for (std::size_t width : widths) {
-            firstColumn.push_back(nextColumn);
-            nextColumn += static_cast<int>(width);
-        }
-        std::vector<const std::string*> columnPaths;
-        for (const DpDescription* dp : columns)
-            columnPaths.push_back(&dpSession.pathByDp.at(const_cast<DpDescription*>(dp)));
+        placeSampleColumns(dpSession, columns);
         std::vector<std::optional<std::string_view>> values;
         std::vector<std::string_view> elements;
         std::size_t exported = 0;
         auto cursor = dpSession.rows.begin();
         for (int sheetNumber = 1; cursor != dpSession.rows.end(); ++sheetNumber) {
             log(texts::buildingSampleSheet);
-            SheetWriter samples(book.addSheet(continuedName(sampleSheetPrefix, sheetNumber)), formats, cuts);
-            startSheet(samples.sheet, fileName);
-            samples.sheet.writeBlank(0, 0, formats.captionFirst);
-            samples.sheet.writeText(1, 0, timeOffsetCaption, formats.captionFirst);
-            samples.text(2, 0, dpSession.localTime, formats.captionFirstPlain, texts::startTimeCell);
-            samples.sheet.setColumnWidth(0, timeWidth);
-            // An array takes a column for each element, side by side.
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const DpDescription& dp = *columns[c];
-                const std::string caption = dpColumnCaption(dpSession, &dp);
-                const std::string& path = *columnPaths[c];
-                for (std::size_t i = 0; i < widths[c]; ++i) {
-                    const int column = firstColumn[c] + static_cast<int>(i);
-                    samples.sheet.setColumnWidth(column, sampleWidth);
-                    samples.text(0, column, caption, formats.caption, path);
-                    samples.text(1, column, dp.isArray() ? elementName(dp.name, i) : dp.name, formats.caption, path);
-                    samples.text(2, column, dp.unitName(), formats.captionPlain, path);
-                }
-            }
+            SheetWriter samples = startSampleSheet(book, fileName, formats, cuts, sheetNumber, dpSession, columns);
             for (int sheetRow = sampleHeadingRows;
                  sheetRow < sampleHeadingRows + rowsPerSampleSheet && cursor != dpSession.rows.end();
                  ++sheetRow, ++cursor) {
                 if (sheetRow % rowsBetweenChecks == 0)
                     exportCheckpoint(exported);
                 ++exported;
-                samples.cell(sheetRow, 0, makeCellValue(cursor->first, "Float"), texts::timeOffsetCell);
-                samples.sheet.setRowFormat(sheetRow, formats.data);
-                rowValues(cursor->second, index, values);
-                for (std::size_t c = 0; c < values.size(); ++c) {
-                    if (!values[c])
-                        continue;
-                    columnTexts(*columns[c], *values[c], elements);
-                    for (std::size_t i = 0; i < elements.size(); ++i)
-                        samples.value(sheetRow, firstColumn[c] + static_cast<int>(i), elements[i], *columns[c], false,
-                                      *columnPaths[c]);
-                }
+                writeSampleRow(samples, sheetRow, *cursor, formats, columns, values, elements);
             }
             log(texts::sampleSheetDone);
         }
