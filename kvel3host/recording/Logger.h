@@ -88,6 +88,16 @@ public:
 protected:
     // LoggerRecording.cpp: the recording thread's body.
     void run();
+    // LoggerRecording.cpp: the steps of run. A Run holds the thread's locks and what it
+    // carries from step to step; each step says which locks it takes and leaves held.
+    struct Run;
+    void readDeviceIdentity(Run& r);
+    void openLogFile(Run& r, int number, const std::vector<std::string>& paths);
+    void recordLogFile(Run& r, std::int64_t& next, std::int64_t deadline);
+    bool takeSample(Run& r);
+    void waitForNextSample(Run& r, std::int64_t& next);
+    void closeLogFile(Run& r);
+    void finishRecording(Run& r);
 
     // Logger.cpp: requests the stop, waits for the thread with no lock held and drops it.
     void endRecording();

@@ -137,89 +137,51 @@ bool Logger::start(const boost::filesystem::path& base, int interval, int sample
     return true;
 }
 
-void Logger::run()
-{
-    Lock loggerLock(mutex);
-    // The schedule is absolute on the steady clock: sample i is due at t0 + i x interval.
-    const std::int64_t t0 = clock->steadyMicroseconds();
-    const std::vector<std::string> ids = selection;
-    const boost::filesystem::path where = folder;
-    const std::int64_t started = startSteady;
-    loggerLock.unlock();
+// What the recording thread carries from step to step. It takes the Logger lock for the
+// start's settings and gives it back; the Logger lock that finishRecording takes is given back
+// when the Run goes, at the end of the thread.
+struct Logger::Run {
+    explicit Run(Logger& logger)
+        : loggerLock(logger.mutex),
+          t0(logger.clock->steadyMicroseconds()),
+          ids(logger.selection),
+          where(logger.folder),
+          started(logger.startSteady),
+          deviceLock(logger.owner->mutex, boost::defer_lock)
+    {
+        loggerLock.unlock();
+    }
 
-    Lock deviceLock(owner->mutex, boost::defer_lock);
+    Lock loggerLock;
+    // The schedule is absolute on the steady clock: sample i is due at t0 + i x interval.
+    const std::int64_t t0;
+    const std::vector<std::string> ids;
+    const boost::filesystem::path where;
+    const std::int64_t started;
+    Lock deviceLock;
     std::string serial;
     std::string port;
     std::unique_ptr<LogFile> file;
     WriteTrouble trouble;
     int rowsWritten = 0;
+};
+
+void Logger::run()
+{
+    Run r(*this);
     try {
-        deviceLock.lock();
-        if (FolderEntry* entry = owner->findEntry(itempath::serialNumber))
-            serial = owner->getValueText(entry);
-        port = owner->port();
-        deviceLock.unlock();
+        readDeviceIdentity(r);
         std::uint64_t tables = 0;
-        const std::vector<std::string> paths = lookUpInSlices(*owner, ids, pathSlice, tables);
+        const std::vector<std::string> paths = lookUpInSlices(*owner, r.ids, pathSlice, tables);
 
-        loggerLock.lock();
-        std::int64_t next = t0;
-        std::int64_t deadline = t0;
+        r.loggerLock.lock();
+        std::int64_t next = r.t0;
+        std::int64_t deadline = r.t0;
         for (int k = 0; samplesDone < sampleCount && !stopRequested && !deviceLeft; ++k) {
-            // The header names every selection, so it is built and written without the
-            // Logger lock, which every status element waits for.
-            loggerLock.unlock();
-            file.reset(new LogFile(where / (std::to_string(k) + ".log"), paths));
-            trouble.write(file->path(), file->begin());
-            loggerLock.lock();
+            openLogFile(r, k, paths);
             deadline += logFileSpan;
-            while (next < deadline && !stopRequested) {
-                // Never wait for the device while holding the Logger lock.
-                loggerLock.unlock();
-                deviceLock.lock();
-                loggerLock.lock();
-                owner->requestUpdates(ids);
-                // Values the device did not just report are no sample: the bank images
-                // would give the values of an earlier read, or none at all.
-                const bool answered = owner->handleUpdateRequests() == Protocol::success;
-                if (!owner->isConnected()) {
-                    // A disconnect in this read has cancelled the recording already; one
-                    // before it has not, unless a stop came first.
-                    if (!stopRequested)
-                        deviceLeft = true;
-                    break;
-                }
-                std::string values;
-                std::string dtime;
-                if (answered) {
-                    values = owner->getValues(ids);
-                    dtime = rowTime(clock->steadyMicroseconds() - started);
-                }
-                deviceLock.unlock();
-                // A row holds a value of every selection: written without the Logger lock too.
-                loggerLock.unlock();
-                if (answered) {
-                    const std::error_code written = file->writeRow(dtime, values);
-                    trouble.row(file->path(), written);
-                    if (!written)
-                        ++rowsWritten;
-                }
-                loggerLock.lock();
-
-                // An interval of 0 or less takes the samples back to back; it must not
-                // drive the due time ever further into the past.
-                if (msInterval > 0)
-                    next += static_cast<std::int64_t>(msInterval) * 1000;
-                loggerLock.unlock();
-                clock->sleepUntil(next);
-                loggerLock.lock();
-                if (++samplesDone >= sampleCount)
-                    break;
-            }
-            if (deviceLock.owns_lock())
-                deviceLock.unlock();
-            trouble.write(file->path(), file->close());
-            file.reset();
+            recordLogFile(r, next, deadline);
+            closeLogFile(r);
         }
     } catch (const std::exception& e) {
         traceRecordingFailed(std::cout, e.what());
@@ -227,24 +189,122 @@ void Logger::run()
         // Above all the interruption of the sleep by `stop`.
         traceRecordingInterrupted(std::cout);
     }
+    finishRecording(r);
+}
 
-    if (deviceLock.owns_lock())
-        deviceLock.unlock();
-    // A broken-off log file ends after its last row, without its end tag.
-    file.reset();
-    if (!loggerLock.owns_lock())
-        loggerLock.lock();
+// Holds the device lock, and no other, for the serial number and the port.
+void Logger::readDeviceIdentity(Run& r)
+{
+    r.deviceLock.lock();
+    if (FolderEntry* entry = owner->findEntry(itempath::serialNumber))
+        r.serial = owner->getValueText(entry);
+    r.port = owner->port();
+    r.deviceLock.unlock();
+}
+
+// Called and returns with the Logger lock. The header names every selection, so it is built
+// and written without the Logger lock, which every status element waits for.
+void Logger::openLogFile(Run& r, int number, const std::vector<std::string>& paths)
+{
+    r.loggerLock.unlock();
+    r.file.reset(new LogFile(r.where / (std::to_string(number) + ".log"), paths));
+    r.trouble.write(r.file->path(), r.file->begin());
+    r.loggerLock.lock();
+}
+
+// The samples due before the deadline, or until the recording stops or its device leaves.
+// Called and returns with the Logger lock; a device that left leaves the device lock held.
+void Logger::recordLogFile(Run& r, std::int64_t& next, std::int64_t deadline)
+{
+    while (next < deadline && !stopRequested) {
+        if (!takeSample(r))
+            break;
+        waitForNextSample(r, next);
+        if (++samplesDone >= sampleCount)
+            break;
+    }
+}
+
+// One sample: false, with both locks held, when the device has left. Otherwise true with the
+// Logger lock alone, after the row is written where the device answered.
+bool Logger::takeSample(Run& r)
+{
+    // Never wait for the device while holding the Logger lock.
+    r.loggerLock.unlock();
+    r.deviceLock.lock();
+    r.loggerLock.lock();
+    owner->requestUpdates(r.ids);
+    // Values the device did not just report are no sample: the bank images would give the
+    // values of an earlier read, or none at all.
+    const bool answered = owner->handleUpdateRequests() == Protocol::success;
+    if (!owner->isConnected()) {
+        // A disconnect in this read has cancelled the recording already; one before it has
+        // not, unless a stop came first.
+        if (!stopRequested)
+            deviceLeft = true;
+        return false;
+    }
+    std::string values;
+    std::string dtime;
+    if (answered) {
+        values = owner->getValues(r.ids);
+        dtime = rowTime(clock->steadyMicroseconds() - r.started);
+    }
+    r.deviceLock.unlock();
+    // A row holds a value of every selection: written without the Logger lock too.
+    r.loggerLock.unlock();
+    if (answered) {
+        const std::error_code written = r.file->writeRow(dtime, values);
+        r.trouble.row(r.file->path(), written);
+        if (!written)
+            ++r.rowsWritten;
+    }
+    r.loggerLock.lock();
+    return true;
+}
+
+// Called and returns with the Logger lock; holds no lock while it sleeps.
+void Logger::waitForNextSample(Run& r, std::int64_t& next)
+{
+    // An interval of 0 or less takes the samples back to back; it must not drive the due time
+    // ever further into the past.
+    if (msInterval > 0)
+        next += static_cast<std::int64_t>(msInterval) * 1000;
+    r.loggerLock.unlock();
+    clock->sleepUntil(next);
+    r.loggerLock.lock();
+}
+
+// With the Logger lock: gives back a device lock still held and closes the log file.
+void Logger::closeLogFile(Run& r)
+{
+    if (r.deviceLock.owns_lock())
+        r.deviceLock.unlock();
+    r.trouble.write(r.file->path(), r.file->close());
+    r.file.reset();
+}
+
+// However the recording ended: the device lock given back, a broken-off log file dropped
+// (it ends after its last row, without its end tag), then with the Logger lock the summary,
+// the report of a device that left and the end of the thread's work.
+void Logger::finishRecording(Run& r)
+{
+    if (r.deviceLock.owns_lock())
+        r.deviceLock.unlock();
+    r.file.reset();
+    if (!r.loggerLock.owns_lock())
+        r.loggerLock.lock();
     try {
         Summary summary;
         summary.setInterval(msInterval);
         // The rows on disk, however the recording ended.
-        summary.setSamples(rowsWritten);
-        summary.setSerial(serial);
-        trouble.write(where / "summary.xml", summary.save(where));
+        summary.setSamples(r.rowsWritten);
+        summary.setSerial(r.serial);
+        r.trouble.write(r.where / "summary.xml", summary.save(r.where));
     } catch (const std::exception& e) {
         traceSummaryFailed(std::cout, e.what());
     }
     if (deviceLeft)
-        reportDeviceLeft(std::cout, port, where, rowsWritten);
+        reportDeviceLeft(std::cout, r.port, r.where, r.rowsWritten);
     finished = true;
 }
